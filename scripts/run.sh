@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the plug-in, installs the VST3 bundle into ~/.vst3 and runs the main job: zenvar-split
-# splits a generated demonstration signal into its four bands in out/.
+# Builds the plug-in, installs the VST3 bundle into ~/.vst3 and the CLAP plug-in into ~/.clap, and
+# runs the main job: zenvar-split splits a generated demonstration signal into its four bands in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,13 +8,18 @@ bash scripts/install-dependencies.sh
 
 build_dir=${ZENVAR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENVAR_BUILD_TOOLS=ON
-cmake --build "$build_dir" -j "$(nproc)" --target Zenvar_VST3
+cmake --build "$build_dir" -j "$(nproc)" --target Zenvar_VST3 Zenvar_CLAP
 
 bundle="$build_dir/plugin/Zenvar_artefacts/Release/VST3/Zenvar.vst3"
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Zenvar.vst3"
 cp -R "$bundle" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/Zenvar.vst3"
+
+# On Linux a .clap is a single file.
+mkdir -p "$HOME/.clap"
+cp "$build_dir/plugin/Zenvar_artefacts/Release/CLAP/Zenvar.clap" "$HOME/.clap/"
+echo "Installed $HOME/.clap/Zenvar.clap"
 
 # The main job: a demonstration signal split into its four bands through the built bundle, the
 # split checked against the all-pass response, and the bands' responses drawn.

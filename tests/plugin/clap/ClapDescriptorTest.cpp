@@ -9,6 +9,8 @@
 
 using namespace zenvar::test;
 
+using ClapDescriptorTest = ClapHostedTest;
+
 namespace
 {
 std::vector<std::string> featuresOf (const clap_plugin_descriptor& descriptor)
@@ -53,7 +55,7 @@ std::pair<PortLayout, PortLayout> getMainPorts (const ClapPluginInstance& instan
 }
 } // namespace
 
-TEST_F (ClapHostedTest, FactoryOffersOnePluginWithTheProductsIdentity)
+TEST_F (ClapDescriptorTest, FactoryOffersOnePluginWithTheProductsIdentity)
 {
     const auto& module = ClapModule::getBuilt();
     EXPECT_TRUE (clap_version_is_compatible (module.getEntry()->clap_version));
@@ -76,7 +78,7 @@ TEST_F (ClapHostedTest, FactoryOffersOnePluginWithTheProductsIdentity)
     EXPECT_EQ (featuresOf (*descriptor), (std::vector<std::string> { "audio-effect", "stereo", "mono" }));
 }
 
-TEST_F (ClapHostedTest, FactoryRefusesAnotherPluginId)
+TEST_F (ClapDescriptorTest, FactoryRefusesAnotherPluginId)
 {
     const auto* factory = ClapModule::getBuilt().getFactory();
     ClapTestHost host;
@@ -84,7 +86,7 @@ TEST_F (ClapHostedTest, FactoryRefusesAnotherPluginId)
     EXPECT_EQ (factory->create_plugin (factory, host.get(), "com.vantorell.zenvar.other"), nullptr);
 }
 
-TEST_F (ClapHostedTest, OneStereoEffectPortPairAndNoNotePorts)
+TEST_F (ClapDescriptorTest, OneStereoEffectPortPairAndNoNotePorts)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -110,7 +112,7 @@ TEST_F (ClapHostedTest, OneStereoEffectPortPairAndNoNotePorts)
     EXPECT_EQ (notePorts->count (instance->get(), false), 0u);
 }
 
-TEST_F (ClapHostedTest, HostChoosesBetweenStereoAndMonoPortConfigurations)
+TEST_F (ClapDescriptorTest, HostChoosesBetweenStereoAndMonoPortConfigurations)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -159,7 +161,7 @@ TEST_F (ClapHostedTest, HostChoosesBetweenStereoAndMonoPortConfigurations)
     EXPECT_EQ (getMainPorts (*instance).first, expected[1].layout) << "a refused choice changes nothing";
 }
 
-TEST_F (ClapHostedTest, ReportsNoLatencyAndNoTail)
+TEST_F (ClapDescriptorTest, ReportsNoLatencyAndNoTail)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);

@@ -9,6 +9,8 @@
 
 using namespace zenvar::test;
 
+using ClapEditorTest = ClapHostedTest;
+
 namespace
 {
 X11HostWindow::Size getEditorSize (float zoomFactor)
@@ -63,7 +65,7 @@ void PrintTo (const X11HostWindow::Size& size, std::ostream* stream)
 }
 } // namespace zenvar::test
 
-TEST_F (ClapHostedTest, EditorOpensInTheHostsWindowPaintsAndCloses)
+TEST_F (ClapEditorTest, EditorOpensInTheHostsWindowPaintsAndCloses)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -100,7 +102,7 @@ TEST_F (ClapHostedTest, EditorOpensInTheHostsWindowPaintsAndCloses)
     expectOnlyMissingAtomErrors (window);
 }
 
-TEST_F (ClapHostedTest, OpenEditorFollowsALoadedZoomFactorAndAsksTheHostForTheSize)
+TEST_F (ClapEditorTest, OpenEditorFollowsALoadedZoomFactorAndAsksTheHostForTheSize)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -128,7 +130,7 @@ TEST_F (ClapHostedTest, OpenEditorFollowsALoadedZoomFactorAndAsksTheHostForTheSi
     expectOnlyMissingAtomErrors (window);
 }
 
-TEST_F (ClapHostedTest, TheGuiTimerIsReturnedWhenTheInstanceGoes)
+TEST_F (ClapEditorTest, TheGuiTimerIsReturnedWhenTheInstanceGoes)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);

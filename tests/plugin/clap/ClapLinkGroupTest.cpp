@@ -10,6 +10,8 @@
 
 using namespace zenvar::test;
 
+using ClapLinkGroupTest = ClapHostedTest;
+
 namespace
 {
 using BandPattern = std::array<int, 4>;
@@ -37,7 +39,7 @@ std::array<double, 3> getCrossovers (const ClapPluginInstance& instance)
 }
 } // namespace
 
-TEST_F (ClapHostedTest, FreshInstancesStartOnBandsOneToFourThenOneAgain)
+TEST_F (ClapLinkGroupTest, FreshInstancesStartOnBandsOneToFourThenOneAgain)
 {
     std::vector<ClapPluginInstance*> group;
 
@@ -51,7 +53,7 @@ TEST_F (ClapHostedTest, FreshInstancesStartOnBandsOneToFourThenOneAgain)
         EXPECT_EQ (getBandsOn (*group[(size_t) i]), onlyBand (i % 4 + 1)) << "instance " << i;
 }
 
-TEST_F (ClapHostedTest, ANewInstanceCountsOnlyTheInstancesStillInGroupZero)
+TEST_F (ClapLinkGroupTest, ANewInstanceCountsOnlyTheInstancesStillInGroupZero)
 {
     auto* first = createInstance();
     ASSERT_NE (first, nullptr);
@@ -66,7 +68,7 @@ TEST_F (ClapHostedTest, ANewInstanceCountsOnlyTheInstancesStillInGroupZero)
     EXPECT_EQ (getBandsOn (*next), onlyBand (4));
 }
 
-TEST_F (ClapHostedTest, CrossoversMovedInOneInstanceReachTheOthersInGroupZero)
+TEST_F (ClapLinkGroupTest, CrossoversMovedInOneInstanceReachTheOthersInGroupZero)
 {
     std::vector<ClapPluginInstance*> group;
 

@@ -12,6 +12,8 @@
 
 using namespace zenvar::test;
 
+using ClapParametersTest = ClapHostedTest;
+
 namespace
 {
 struct ExpectedParameter
@@ -38,7 +40,7 @@ const ExpectedParameter expectedParameters[] = {
 constexpr uint32_t crossover2 = 1, band3 = zenvar::firstBandSwitchIndex + 2, band4 = zenvar::firstBandSwitchIndex + 3;
 } // namespace
 
-TEST_F (ClapHostedTest, SevenParametersWithStableIdsNamesRangesAndDefaults)
+TEST_F (ClapParametersTest, SevenParametersWithStableIdsNamesRangesAndDefaults)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -63,7 +65,7 @@ TEST_F (ClapHostedTest, SevenParametersWithStableIdsNamesRangesAndDefaults)
     }
 }
 
-TEST_F (ClapHostedTest, ParameterValuesShowAndParseAsNormalisedNumbers)
+TEST_F (ClapParametersTest, ParameterValuesShowAndParseAsNormalisedNumbers)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -82,7 +84,7 @@ TEST_F (ClapHostedTest, ParameterValuesShowAndParseAsNormalisedNumbers)
     EXPECT_DOUBLE_EQ (value, 0.25);
 }
 
-TEST_F (ClapHostedTest, ParameterEventsInABlockTakeEffectAndAreNotEchoedBack)
+TEST_F (ClapParametersTest, ParameterEventsInABlockTakeEffectAndAreNotEchoedBack)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -105,7 +107,7 @@ TEST_F (ClapHostedTest, ParameterEventsInABlockTakeEffectAndAreNotEchoedBack)
     EXPECT_EQ (getHost (0).flushRequests, 0);
 }
 
-TEST_F (ClapHostedTest, ValuesOutsideTheRangeAreLimitedToItAndNaNIsIgnored)
+TEST_F (ClapParametersTest, ValuesOutsideTheRangeAreLimitedToItAndNaNIsIgnored)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -147,7 +149,7 @@ TEST_F (ClapHostedTest, ValuesOutsideTheRangeAreLimitedToItAndNaNIsIgnored)
             ASSERT_TRUE (std::isfinite (buffer.getSample (channel, sample)));
 }
 
-TEST_F (ClapHostedTest, FlushAppliesHostValuesWhileNotProcessing)
+TEST_F (ClapParametersTest, FlushAppliesHostValuesWhileNotProcessing)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -179,7 +181,7 @@ TEST_F (ClapHostedTest, FlushAppliesHostValuesWhileNotProcessing)
             ASSERT_EQ (buffer.getSample (channel, sample), input.getSample (channel, sample));
 }
 
-TEST_F (ClapHostedTest, ValuesThePluginChangesReachTheHostThroughFlushOrTheNextBlock)
+TEST_F (ClapParametersTest, ValuesThePluginChangesReachTheHostThroughFlushOrTheNextBlock)
 {
     // A state load sets all seven parameters inside the plug-in; the host must hear of each.
     auto* source = createInstance();
@@ -198,7 +200,7 @@ TEST_F (ClapHostedTest, ValuesThePluginChangesReachTheHostThroughFlushOrTheNextB
     {
         SCOPED_TRACE (whileProcessing ? "reported with the next block" : "reported through flush");
         auto& host = getHost (1);
-        host.flushRequests = 0;
+        host.flushRequests.store (0);
 
         if (whileProcessing)
         {

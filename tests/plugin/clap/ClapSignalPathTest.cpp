@@ -12,6 +12,8 @@
 
 using namespace zenvar::test;
 
+using ClapSignalPathTest = ClapHostedTest;
+
 namespace
 {
 /** Selects the port configuration with `numChannels` channels, as a host does before activating. */
@@ -43,7 +45,7 @@ const char* describeChannels (int numChannels)
 }
 } // namespace
 
-TEST_F (ClapHostedTest, AllBandsOnPassesNoiseUntouchedBitForBit)
+TEST_F (ClapSignalPathTest, AllBandsOnPassesNoiseUntouchedBitForBit)
 {
     struct Case
     {
@@ -101,7 +103,7 @@ TEST_F (ClapHostedTest, AllBandsOnPassesNoiseUntouchedBitForBit)
     }
 }
 
-TEST_F (ClapHostedTest, BandOneAloneIsALowPassAtTheFirstCrossover)
+TEST_F (ClapSignalPathTest, BandOneAloneIsALowPassAtTheFirstCrossover)
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockLength = 512;

@@ -15,6 +15,8 @@
 
 using namespace zenvar::test;
 
+using ClapStateTest = ClapHostedTest;
+
 namespace
 {
 constexpr size_t stateSize = 36;
@@ -91,7 +93,7 @@ void expectWorkingInstance (ClapPluginInstance& instance)
 }
 } // namespace
 
-TEST_F (ClapHostedTest, StateIsTheInstancesOwnBlockOfLinkGroupValuesAndZoom)
+TEST_F (ClapStateTest, StateIsTheInstancesOwnBlockOfLinkGroupValuesAndZoom)
 {
     auto* instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -113,7 +115,7 @@ TEST_F (ClapHostedTest, StateIsTheInstancesOwnBlockOfLinkGroupValuesAndZoom)
     EXPECT_EQ (readFloat (*saved, 32), 1.0f) << "zoom factor";
 }
 
-TEST_F (ClapHostedTest, StateRestoresIntoAnotherInstanceExactly)
+TEST_F (ClapStateTest, StateRestoresIntoAnotherInstanceExactly)
 {
     auto* saved = createInstance();
     auto* restored = createInstance();
@@ -137,7 +139,7 @@ TEST_F (ClapHostedTest, StateRestoresIntoAnotherInstanceExactly)
     EXPECT_EQ (restored->saveState(), state) << "saving again gives the same bytes";
 }
 
-TEST_F (ClapHostedTest, StateMovesTheInstanceToItsSavedLinkGroup)
+TEST_F (ClapStateTest, StateMovesTheInstanceToItsSavedLinkGroup)
 {
     auto* first = createInstance();
     auto* staying = createInstance();
@@ -161,7 +163,7 @@ TEST_F (ClapHostedTest, StateMovesTheInstanceToItsSavedLinkGroup)
     EXPECT_EQ (moved->getParameterValue (1), movedCrossover);
 }
 
-TEST_F (ClapHostedTest, DamagedStateBytesAreTakenWithoutHarm)
+TEST_F (ClapStateTest, DamagedStateBytesAreTakenWithoutHarm)
 {
     auto* source = createInstance();
     ASSERT_NE (source, nullptr);
@@ -232,7 +234,7 @@ TEST_F (ClapHostedTest, DamagedStateBytesAreTakenWithoutHarm)
     }
 }
 
-TEST_F (ClapHostedTest, EmptyOrFailingStateStreamsAreRefusedAndChangeNothing)
+TEST_F (ClapStateTest, EmptyOrFailingStateStreamsAreRefusedAndChangeNothing)
 {
     auto* source = createInstance();
     ASSERT_NE (source, nullptr);

@@ -33,7 +33,11 @@ const void* ClapTestHost::getExtension (const clap_host* host, const char* id) n
 {
     static const clap_host_log logExtension {
         [] (const clap_host* h, clap_log_severity severity, const char* message)
-        { from (h).logMessages.push_back ({ severity, message != nullptr ? message : "" }); }
+        {
+            auto& self = from (h);
+            const std::lock_guard<std::mutex> lock (self.logLock);
+            self.logMessages.push_back ({ severity, message != nullptr ? message : "" });
+        }
     };
 
     static const clap_host_params paramsExtension {
@@ -105,11 +109,8 @@ void ClapTestHost::runEventLoopFor (int milliseconds)
 
     while (Clock::now() < end)
     {
-        if (callbackRequests > 0 && attachedPlugin != nullptr)
-        {
-            callbackRequests = 0;
+        if (callbackRequests.exchange (0) > 0 && attachedPlugin != nullptr)
             attachedPlugin->on_main_thread (attachedPlugin);
-        }
 
         // A copy, because a timer callback may register or unregister timers.
         const auto registered = timers;
@@ -129,11 +130,17 @@ void ClapTestHost::runEventLoopFor (int milliseconds)
     }
 }
 
+std::vector<ClapTestHost::LogMessage> ClapTestHost::getLogMessages() const
+{
+    const std::lock_guard<std::mutex> lock (logLock);
+    return logMessages;
+}
+
 std::string ClapTestHost::describeComplaints() const
 {
     std::string text;
 
-    for (const auto& message : logMessages)
+    for (const auto& message : getLogMessages())
         if (message.severity >= CLAP_LOG_WARNING)
             text += "[" + std::to_string (message.severity) + "] " + message.text + "\n";
 

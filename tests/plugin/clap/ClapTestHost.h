@@ -2,7 +2,9 @@
 
 #include <clap/clap.h>
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,22 +38,24 @@ public:
         std::string text;
     };
 
-    /** What the plug-in logged, including the complaints of its CLAP layer about the host. */
-    std::vector<LogMessage> logMessages;
+    /** What the plug-in logged (from any thread), including the complaints of its CLAP layer
+        about the host. */
+    std::vector<LogMessage> getLogMessages() const;
 
     /** Messages of warning severity or worse, one per line, for test failure output. */
     std::string describeComplaints() const;
 
-    int flushRequests = 0;
-    int callbackRequests = 0;
-    int restartRequests = 0;
-    int stateMarkedDirty = 0;
-    int parameterRescans = 0;
+    // Requests the plug-in may make from any thread.
+    std::atomic<int> flushRequests { 0 };
+    std::atomic<int> callbackRequests { 0 };
+    std::atomic<int> restartRequests { 0 };
+    std::atomic<int> stateMarkedDirty { 0 };
+    std::atomic<int> parameterRescans { 0 };
 
-    /** The window sizes the plug-in's editor asked for, in order. */
+    /** The window sizes the plug-in's editor asked for, in order. [main thread] */
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 
-    /** The plug-in's timers now registered: ID to period in milliseconds. */
+    /** The plug-in's timers now registered: ID to period in milliseconds. [main thread] */
     std::map<clap_id, uint32_t> timers;
 
 private:
@@ -61,6 +65,8 @@ private:
     clap_host host;
     bool offersTimerSupport;
     const clap_plugin* attachedPlugin = nullptr;
+    mutable std::mutex logLock;
+    std::vector<LogMessage> logMessages;
     clap_id nextTimerId = 1;
 
     ClapTestHost (const ClapTestHost&) = delete;
