@@ -2,7 +2,8 @@
 # Sanitizer runs, called at the end of scripts/test.sh (ZENVAR_SKIP_SANITIZERS=1 skips them):
 #   1. clang with AddressSanitizer and UndefinedBehaviorSanitizer: every unit and host-level test
 #      plus the saved-state fuzzer for ZENVAR_FUZZ_SECONDS (default 60);
-#   2. clang with ThreadSanitizer: the concurrency stress test.
+#   2. clang with ThreadSanitizer: the concurrency stress test, and the CLAP plug-in's threaded and
+#      editor tests (the CLAP module and its host-level suite link the plug-in code built anyway).
 # Each build holds only what its run needs (no benchmarks, no tools) and prints its wall time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,5 +51,7 @@ step "ASan+UBSan tests and fuzzer" "${run_display[@]}" ctest --test-dir "$asan_d
 
 echo "[sanitize] ThreadSanitizer in $tsan_dir"
 step "TSan configure" cmake -S . -B "$tsan_dir" "${common_options[@]}" -DZENVAR_SANITIZE=thread
-step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests
+step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests ZenvarClapBundleTests
 step "TSan stress test" "${run_display[@]}" "$tsan_dir/tests/reliability/ZenvarReliabilityTests" --gtest_filter='ConcurrencyStressTest.*'
+step "TSan CLAP threads and editor" "${run_display[@]}" "$tsan_dir/tests/plugin/clap/ZenvarClapBundleTests" \
+    --gtest_filter='ClapConcurrencyTest.*:ClapEditorTest.*'

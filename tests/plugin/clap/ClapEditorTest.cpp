@@ -49,21 +49,7 @@ X11HostWindow::Size getReportedSize (const ClapPluginInstance& instance)
     EXPECT_TRUE (gui->get_size (instance.get(), &width, &height));
     return { (int) width, (int) height };
 }
-
-std::ostream& operator<< (std::ostream& stream, const X11HostWindow::Size& size)
-{
-    return stream << size.width << " x " << size.height;
-}
 } // namespace
-
-namespace zenvar::test
-{
-// Found by gtest through argument-dependent lookup when it prints a size.
-void PrintTo (const X11HostWindow::Size& size, std::ostream* stream)
-{
-    *stream << size;
-}
-} // namespace zenvar::test
 
 TEST_F (ClapEditorTest, EditorOpensInTheHostsWindowPaintsAndCloses)
 {

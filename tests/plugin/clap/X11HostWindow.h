@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace zenvar::test
@@ -24,7 +25,13 @@ public:
     struct Size
     {
         int width, height;
+
         bool operator== (const Size& other) const { return width == other.width && height == other.height; }
+
+        friend std::ostream& operator<< (std::ostream& stream, const Size& size)
+        {
+            return stream << size.width << " x " << size.height;
+        }
     };
 
     /** The sizes of the windows embedded in this one, as the X server reports them. */
