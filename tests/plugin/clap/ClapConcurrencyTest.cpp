@@ -7,6 +7,7 @@
 // the test thread after they have stopped.
 
 #include "ClapHostedTest.h"
+#include "SavedStateBytes.h"
 #include "X11HostWindow.h"
 
 #include "support/NoiseBuffer.h"
@@ -140,7 +141,7 @@ TEST_F (ClapConcurrencyTest, InstancesProcessOnTheirOwnThreadsWhileTheMainThread
 
         if (auto state = moved.saveState())
         {
-            (*state)[0] = (std::uint8_t) (iteration % 3); // link group 0, 1 or 2
+            SavedStateBytes::writeInt (*state, SavedStateBytes::linkGroupOffset, iteration % 3);
             numStateFailures += moved.loadState (*state) ? 0 : 1;
         }
         else

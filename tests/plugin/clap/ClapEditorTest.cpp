@@ -3,6 +3,7 @@
 // framework version we build with has no other way to receive X events inside a CLAP host.
 
 #include "ClapHostedTest.h"
+#include "SavedStateBytes.h"
 #include "X11HostWindow.h"
 
 #include "editor/EditorLayout.h"
@@ -101,8 +102,7 @@ TEST_F (ClapEditorTest, OpenEditorFollowsALoadedZoomFactorAndAsksTheHostForTheSi
 
     // A saved state at zoom 1.5 restored while the editor is open (the host's undo, say).
     auto state = *instance->saveState();
-    const float zoom = 1.5f;
-    std::memcpy (state.data() + 32, &zoom, sizeof (zoom));
+    SavedStateBytes::writeFloat (state, SavedStateBytes::zoomFactorOffset, 1.5f);
     ASSERT_TRUE (instance->loadState (state));
     host.runEventLoopFor (300);
 

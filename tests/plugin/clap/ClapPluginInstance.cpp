@@ -40,6 +40,21 @@ ClapPluginInstance::~ClapPluginInstance()
 }
 
 //==============================================================================
+bool ClapPluginInstance::selectChannels (int numChannels)
+{
+    const auto* configs = getExtension<clap_plugin_audio_ports_config> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+
+    for (uint32_t index = 0; configs != nullptr && index < configs->count (plugin); ++index)
+    {
+        clap_audio_ports_config config {};
+
+        if (configs->get (plugin, index, &config) && config.main_input_channel_count == (uint32_t) numChannels)
+            return configs->select (plugin, config.id);
+    }
+
+    return false;
+}
+
 bool ClapPluginInstance::activate (double sampleRate, uint32_t maximumFrames)
 {
     deactivate();

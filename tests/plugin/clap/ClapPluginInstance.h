@@ -34,6 +34,10 @@ public:
     }
 
     //==============================================================================
+    /** Selects the port configuration whose main ports have `numChannels` channels, as a host
+        does before activating; false when there is none or the plug-in refuses. */
+    bool selectChannels (int numChannels);
+
     /** Activates the instance and starts processing, as a host does before the first block. */
     bool activate (double sampleRate, uint32_t maximumFrames);
 

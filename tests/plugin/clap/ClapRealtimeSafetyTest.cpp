@@ -27,21 +27,6 @@ constexpr int numInstances = 3;
 constexpr int numBlocks = 3000;
 constexpr int maximumBlockSize = 2048;
 
-bool selectChannels (ClapPluginInstance& instance, int numChannels)
-{
-    const auto* configs = instance.getExtension<clap_plugin_audio_ports_config> (CLAP_EXT_AUDIO_PORTS_CONFIG);
-
-    for (uint32_t index = 0; configs != nullptr && index < configs->count (instance.get()); ++index)
-    {
-        clap_audio_ports_config config {};
-
-        if (configs->get (instance.get(), index, &config) && config.main_input_channel_count == (uint32_t) numChannels)
-            return configs->select (instance.get(), config.id);
-    }
-
-    return false;
-}
-
 class ClapRealtimeSafetyTest : public ::testing::TestWithParam<int>
 {
 protected:
@@ -54,7 +39,7 @@ protected:
             hosts.push_back (std::make_unique<ClapTestHost>());
             instances.push_back (std::make_unique<ClapPluginInstance> (ClapModule::getBuilt(), *hosts.back()));
             ASSERT_TRUE (instances.back()->isValid());
-            ASSERT_TRUE (selectChannels (*instances.back(), GetParam()));
+            ASSERT_TRUE (instances.back()->selectChannels (GetParam()));
             ASSERT_TRUE (instances.back()->activate (48000.0, maximumBlockSize));
         }
 

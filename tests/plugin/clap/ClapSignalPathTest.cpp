@@ -16,22 +16,6 @@ using ClapSignalPathTest = ClapHostedTest;
 
 namespace
 {
-/** Selects the port configuration with `numChannels` channels, as a host does before activating. */
-bool selectChannels (ClapPluginInstance& instance, int numChannels)
-{
-    const auto* configs = instance.getExtension<clap_plugin_audio_ports_config> (CLAP_EXT_AUDIO_PORTS_CONFIG);
-
-    for (uint32_t index = 0; configs != nullptr && index < configs->count (instance.get()); ++index)
-    {
-        clap_audio_ports_config config {};
-
-        if (configs->get (instance.get(), index, &config) && config.main_input_channel_count == (uint32_t) numChannels)
-            return configs->select (instance.get(), config.id);
-    }
-
-    return false;
-}
-
 /** Events switching the four bands to `pattern` (band 1 first). */
 void addBandSwitches (ClapInputEvents& events, const ClapPluginInstance& instance, std::array<bool, 4> pattern)
 {
@@ -71,7 +55,7 @@ TEST_F (ClapSignalPathTest, AllBandsOnPassesNoiseUntouchedBitForBit)
                                            << c.blockLength << (c.inPlace ? ", in place" : ", separate buffers"));
         auto* instance = createInstance();
         ASSERT_NE (instance, nullptr);
-        ASSERT_TRUE (selectChannels (*instance, c.numChannels));
+        ASSERT_TRUE (instance->selectChannels (c.numChannels));
         ASSERT_TRUE (instance->activate (c.sampleRate, (uint32_t) c.blockLength));
 
         for (int block = 0; block < 40; ++block)
@@ -134,7 +118,7 @@ TEST_F (ClapSignalPathTest, BandOneAloneIsALowPassAtTheFirstCrossover)
                                                << " Hz, sine at " << frequency << " Hz");
             auto* instance = createInstance();
             ASSERT_NE (instance, nullptr);
-            ASSERT_TRUE (selectChannels (*instance, c.numChannels));
+            ASSERT_TRUE (instance->selectChannels (c.numChannels));
             ASSERT_TRUE (instance->activate (sampleRate, blockLength));
 
             // Two seconds of the same sine on every channel, in blocks; the settings arrive with

@@ -4,6 +4,7 @@
 
 #include "ClapHostedTest.h"
 #include "ClapStreams.h"
+#include "SavedStateBytes.h"
 
 #include "processor/CrossoverParameters.h"
 #include "support/NoiseBuffer.h"
@@ -16,44 +17,10 @@
 using namespace zenvar::test;
 
 using ClapStateTest = ClapHostedTest;
+using Bytes = SavedStateBytes;
 
 namespace
 {
-constexpr size_t stateSize = 36;
-
-std::int32_t readInt (const std::vector<std::uint8_t>& bytes, size_t offset)
-{
-    std::uint32_t value = 0;
-
-    for (size_t i = 0; i < 4; ++i)
-        value |= (std::uint32_t) bytes[offset + i] << (8 * i);
-
-    return (std::int32_t) value;
-}
-
-float readFloat (const std::vector<std::uint8_t>& bytes, size_t offset)
-{
-    const auto bits = (std::uint32_t) readInt (bytes, offset);
-    float value;
-    std::memcpy (&value, &bits, sizeof (value));
-    return value;
-}
-
-void writeFloat (std::vector<std::uint8_t>& bytes, size_t offset, float value)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &value, sizeof (bits));
-
-    for (size_t i = 0; i < 4; ++i)
-        bytes[offset + i] = (std::uint8_t) (bits >> (8 * i));
-}
-
-void writeInt (std::vector<std::uint8_t>& bytes, size_t offset, std::int32_t value)
-{
-    for (size_t i = 0; i < 4; ++i)
-        bytes[offset + i] = (std::uint8_t) ((std::uint32_t) value >> (8 * i));
-}
-
 /** Sets parameters through flush, as a host does from its own controls. */
 void setParameters (ClapPluginInstance& instance, const std::vector<double>& values)
 {
@@ -75,11 +42,12 @@ void expectWorkingInstance (ClapPluginInstance& instance)
 
     const auto saved = instance.saveState();
     ASSERT_TRUE (saved.has_value());
-    ASSERT_EQ (saved->size(), stateSize);
-    EXPECT_TRUE (readInt (*saved, 0) >= 0 && readInt (*saved, 0) < 8) << "link group " << readInt (*saved, 0);
+    ASSERT_EQ (saved->size(), Bytes::size);
+    const auto group = Bytes::readInt (*saved, Bytes::linkGroupOffset);
+    EXPECT_TRUE (group >= 0 && group < 8) << "link group " << group;
 
-    for (size_t offset = 4; offset < stateSize; offset += 4)
-        EXPECT_TRUE (std::isfinite (readFloat (*saved, offset))) << "field at " << offset;
+    for (size_t offset = Bytes::parameterOffset (0); offset < Bytes::size; offset += 4)
+        EXPECT_TRUE (std::isfinite (Bytes::readFloat (*saved, offset))) << "field at " << offset;
 
     ASSERT_TRUE (instance.activate (44100.0, 256));
     auto buffer = makeNoise (2, 256, 11);
@@ -101,18 +69,18 @@ TEST_F (ClapStateTest, StateIsTheInstancesOwnBlockOfLinkGroupValuesAndZoom)
 
     const auto saved = instance->saveState();
     ASSERT_TRUE (saved.has_value());
-    ASSERT_EQ (saved->size(), stateSize) << "no wrapper data around the plug-in's own block";
+    ASSERT_EQ (saved->size(), Bytes::size) << "no wrapper data around the plug-in's own block";
 
-    EXPECT_EQ (readInt (*saved, 0), 0) << "link group";
+    EXPECT_EQ (Bytes::readInt (*saved, Bytes::linkGroupOffset), 0) << "link group";
 
     for (uint32_t index = 0; index < (uint32_t) zenvar::numParameters; ++index)
     {
         const auto value = (float) instance->getParameterValue (index);
         const auto stored = index < (uint32_t) zenvar::numCrossovers ? zenvar::normalisedToFrequency (value) : value;
-        EXPECT_EQ (readFloat (*saved, 4 + 4 * index), stored) << "parameter " << index;
+        EXPECT_EQ (Bytes::readFloat (*saved, Bytes::parameterOffset (index)), stored) << "parameter " << index;
     }
 
-    EXPECT_EQ (readFloat (*saved, 32), 1.0f) << "zoom factor";
+    EXPECT_EQ (Bytes::readFloat (*saved, Bytes::zoomFactorOffset), 1.0f) << "zoom factor";
 }
 
 TEST_F (ClapStateTest, StateRestoresIntoAnotherInstanceExactly)
@@ -147,9 +115,9 @@ TEST_F (ClapStateTest, StateMovesTheInstanceToItsSavedLinkGroup)
     ASSERT_TRUE (first != nullptr && staying != nullptr && moved != nullptr);
 
     auto state = *moved->saveState();
-    writeInt (state, 0, 3);
+    Bytes::writeInt (state, Bytes::linkGroupOffset, 3);
     ASSERT_TRUE (moved->loadState (state));
-    EXPECT_EQ (readInt (*moved->saveState(), 0), 3);
+    EXPECT_EQ (Bytes::readInt (*moved->saveState(), Bytes::linkGroupOffset), 3);
     const auto movedCrossover = moved->getParameterValue (1);
 
     // A crossover moved in the first instance reaches the one still in group 0, not the moved one.
@@ -182,24 +150,24 @@ TEST_F (ClapStateTest, DamagedStateBytesAreTakenWithoutHarm)
     std::vector<Case> cases;
 
     // Every truncation of a good block, down to a single byte.
-    for (size_t length = 1; length < stateSize; ++length)
+    for (size_t length = 1; length < Bytes::size; ++length)
         cases.push_back ({ "the first " + std::to_string (length) + " bytes", { good.begin(), good.begin() + (long) length } });
 
     auto withField = [&] (size_t offset, float value)
     {
         auto bytes = good;
-        writeFloat (bytes, offset, value);
+        Bytes::writeFloat (bytes, offset, value);
         return bytes;
     };
 
     auto withGroup = [&] (std::int32_t group)
     {
         auto bytes = good;
-        writeInt (bytes, 0, group);
+        Bytes::writeInt (bytes, Bytes::linkGroupOffset, group);
         return bytes;
     };
 
-    for (size_t offset = 4; offset < stateSize; offset += 4)
+    for (size_t offset = Bytes::parameterOffset (0); offset < Bytes::size; offset += 4)
         for (const auto value : { nan, infinity, -infinity, -1.0e30f, 1.0e30f, -0.0f })
             cases.push_back ({ "field at " + std::to_string (offset) + " set to " + std::to_string (value), withField (offset, value) });
 
@@ -250,8 +218,8 @@ TEST_F (ClapStateTest, EmptyOrFailingStateStreamsAreRefusedAndChangeNothing)
 
     const Case cases[] = {
         { "nothing to read", std::numeric_limits<size_t>::max(), 0 },
-        { "a read error before the first byte", 0, stateSize },
-        { "a read error after 20 bytes", 20, stateSize },
+        { "a read error before the first byte", 0, Bytes::size },
+        { "a read error after 20 bytes", 20, Bytes::size },
     };
 
     for (const auto& c : cases)
