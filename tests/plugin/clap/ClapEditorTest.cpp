@@ -72,18 +72,20 @@ TEST_F (ClapEditorTest, EditorOpensInTheHostsWindowPaintsAndCloses)
     EXPECT_EQ (getReportedSize (*instance), expectedSize);
     EXPECT_FALSE (gui->can_resize (instance->get())) << "the zoom button sets the size, not the host";
 
-    host.runEventLoopFor (500);
+    // The editor paints (many colours, where the host's window alone is black) once the host's
+    // timer has let it handle its first events.
+    EXPECT_TRUE (host.runEventLoopUntil ([&] { return window.countColours (expectedSize) > 16; }))
+        << "the editor never painted itself";
     EXPECT_EQ (window.getEmbeddedWindowSizes(), std::vector<X11HostWindow::Size> { expectedSize });
-    EXPECT_GT (window.countColours (expectedSize), 16) << "the editor has painted itself";
 
     gui->hide (instance->get()); // the wrapper answers false: hiding is left to the host's window
     gui->destroy (instance->get());
-    host.runEventLoopFor (50);
-    EXPECT_TRUE (window.getEmbeddedWindowSizes().empty()) << "closing removes the editor's window";
+    EXPECT_TRUE (host.runEventLoopUntil ([&] { return window.getEmbeddedWindowSizes().empty(); }))
+        << "closing removes the editor's window";
 
     // A second editor after the first is gone, as when a user opens the window again.
     openEditor (*instance, window);
-    host.runEventLoopFor (100);
+    EXPECT_TRUE (host.runEventLoopUntil ([&] { return window.countColours (expectedSize) > 16; }));
     EXPECT_EQ (window.getEmbeddedWindowSizes().size(), 1u);
     gui->destroy (instance->get());
     expectOnlyMissingAtomErrors (window);
@@ -98,15 +100,16 @@ TEST_F (ClapEditorTest, OpenEditorFollowsALoadedZoomFactorAndAsksTheHostForTheSi
     ASSERT_TRUE (window.isOpen());
 
     openEditor (*instance, window);
-    host.runEventLoopFor (100);
+    ASSERT_TRUE (host.runEventLoopUntil ([&] { return window.countColours (getEditorSize (1.0f)) > 16; }));
 
     // A saved state at zoom 1.5 restored while the editor is open (the host's undo, say).
     auto state = *instance->saveState();
     SavedStateBytes::writeFloat (state, SavedStateBytes::zoomFactorOffset, 1.5f);
     ASSERT_TRUE (instance->loadState (state));
-    host.runEventLoopFor (300);
 
     const auto zoomedSize = getEditorSize (1.5f);
+    EXPECT_TRUE (host.runEventLoopUntil ([&] { return window.getEmbeddedWindowSizes() == std::vector<X11HostWindow::Size> { zoomedSize }; }))
+        << "the editor did not take the loaded zoom factor";
     ASSERT_FALSE (host.resizeRequests.empty());
     EXPECT_EQ ((X11HostWindow::Size { (int) host.resizeRequests.back().first, (int) host.resizeRequests.back().second }), zoomedSize);
     EXPECT_EQ (getReportedSize (*instance), zoomedSize);

@@ -130,6 +130,21 @@ void ClapTestHost::runEventLoopFor (int milliseconds)
     }
 }
 
+bool ClapTestHost::runEventLoopUntil (const std::function<bool()>& isDone, int timeoutMilliseconds)
+{
+    constexpr int slice = 10;
+
+    for (int waited = 0; waited < timeoutMilliseconds; waited += slice)
+    {
+        if (isDone())
+            return true;
+
+        runEventLoopFor (slice);
+    }
+
+    return isDone();
+}
+
 std::vector<ClapTestHost::LogMessage> ClapTestHost::getLogMessages() const
 {
     const std::lock_guard<std::mutex> lock (logLock);

@@ -3,6 +3,7 @@
 #include <clap/clap.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,6 +31,11 @@ public:
     /** Runs the host's event loop for about `milliseconds`: every registered timer fires at its
         period and a requested main-thread callback is delivered, as a host's GUI thread does. */
     void runEventLoopFor (int milliseconds);
+
+    /** Runs the event loop until `isDone` returns true, checked every few milliseconds, or until
+        `timeoutMilliseconds` have passed; returns the last answer of `isDone`. For waiting on what
+        the plug-in's GUI does on the host's timer without guessing how long it takes. */
+    bool runEventLoopUntil (const std::function<bool()>& isDone, int timeoutMilliseconds = 10000);
 
     //==============================================================================
     struct LogMessage
