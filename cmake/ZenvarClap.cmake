@@ -18,7 +18,8 @@ function(zenvar_add_clap_plugin target)
         CLAP_FEATURES="${features}"
         CLAP_MANUAL_URL=""
         CLAP_SUPPORT_URL="mailto:${company_email}"
-        # A host that breaks the rules is logged, not obeyed blindly and not punished.
+        # The CLAP layer's checks of the host: a broken rule is logged to the host and the call
+        # refused, and the host's process is never ended for it.
         CLAP_MISBEHAVIOUR_HANDLER_LEVEL=Ignore
         CLAP_CHECKING_LEVEL=Minimal
         # Parameter changes take effect at block boundaries, as in the VST3.
