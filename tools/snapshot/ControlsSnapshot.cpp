@@ -8,6 +8,9 @@
 #include <cmath>
 #include <vector>
 
+namespace zenvar::snapshot
+{
+
 namespace
 {
 const juce::Colour bandColours[] = { juce::Colour (0xffd0011b), juce::Colour (0xff7ed321), juce::Colour (0xff4990e2), juce::Colour (0xfffe8712) };
@@ -110,3 +113,5 @@ juce::Image renderControlsSnapshot (const ControlsSnapshotOptions& options)
     panel.runSpectrum (options.spectrumSeed);
     return panel.createComponentSnapshot (panel.getLocalBounds(), true, options.pixelDensity);
 }
+
+} // namespace zenvar::snapshot

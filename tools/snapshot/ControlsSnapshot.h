@@ -4,6 +4,9 @@
 
 #include <array>
 
+namespace zenvar::snapshot
+{
+
 /** What the controls snapshot shows: the read-out and the band strip as the editor lays them out,
     over a dark backdrop like the window's, with a made-up spectrum behind the bands. */
 struct ControlsSnapshotOptions
@@ -27,3 +30,5 @@ struct ControlsSnapshotOptions
 /** Renders the controls into a new image of their logical size times the pixel density.
     [message thread] */
 juce::Image renderControlsSnapshot (const ControlsSnapshotOptions& options);
+
+} // namespace zenvar::snapshot

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <memory>
 
+namespace zenvar::snapshot
+{
+
 namespace
 {
 constexpr double sampleRateHz = 48000.0;
@@ -129,3 +132,5 @@ juce::Image renderEditorSnapshot (const EditorSnapshotOptions& options)
 
     return editor->createComponentSnapshot (editor->getLocalBounds(), true, options.pixelDensity);
 }
+
+} // namespace zenvar::snapshot

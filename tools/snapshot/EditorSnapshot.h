@@ -4,6 +4,9 @@
 
 #include <array>
 
+namespace zenvar::snapshot
+{
+
 /** What the editor snapshot shows: the whole window of a real processor, after a second of
     generated music has gone through its processBlock and its timer has fed the spectrum view. */
 struct EditorSnapshotOptions
@@ -32,3 +35,5 @@ struct EditorSnapshotOptions
     processor tick by tick as a host and the editor's timer would, and renders the window into a
     new image of its size times the pixel density. [message thread] */
 juce::Image renderEditorSnapshot (const EditorSnapshotOptions& options);
+
+} // namespace zenvar::snapshot

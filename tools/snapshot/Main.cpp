@@ -9,6 +9,8 @@
 
 #include <iostream>
 
+using namespace zenvar::snapshot;
+
 namespace
 {
 void printUsage()

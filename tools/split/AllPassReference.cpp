@@ -2,7 +2,10 @@
 
 #include <cmath>
 
-double ZenvarSplitAllPassReference::AllPassSection::processSample (double input) noexcept
+namespace zenvar::split
+{
+
+double AllPassReference::AllPassSection::processSample (double input) noexcept
 {
     const auto output = a2 * input + a1 * x1 + x2 - a1 * y1 - a2 * y2;
     x2 = x1;
@@ -12,7 +15,7 @@ double ZenvarSplitAllPassReference::AllPassSection::processSample (double input)
     return output;
 }
 
-void ZenvarSplitAllPassReference::prepare (double sampleRate, const std::array<float, 3>& crossoversHz)
+void AllPassReference::prepare (double sampleRate, const std::array<float, 3>& crossoversHz)
 {
     const auto pi = 3.141592653589793238;
 
@@ -27,13 +30,13 @@ void ZenvarSplitAllPassReference::prepare (double sampleRate, const std::array<f
     reset();
 }
 
-void ZenvarSplitAllPassReference::reset() noexcept
+void AllPassReference::reset() noexcept
 {
     for (auto& section : sections)
         section.x1 = section.x2 = section.y1 = section.y2 = 0.0;
 }
 
-double ZenvarSplitAllPassReference::processSample (double input) noexcept
+double AllPassReference::processSample (double input) noexcept
 {
     auto output = input;
 
@@ -42,3 +45,5 @@ double ZenvarSplitAllPassReference::processSample (double input) noexcept
 
     return output;
 }
+
+} // namespace zenvar::split

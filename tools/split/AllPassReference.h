@@ -2,12 +2,15 @@
 
 #include <array>
 
+namespace zenvar::split
+{
+
 /** The exact all-pass response that the plug-in's four bands of one channel add up to, in double
     precision and from its textbook form rather than from any band: per crossover the second-order
     all-pass (s² - √2 s + 1) / (s² + √2 s + 1) that a fourth-order Linkwitz-Riley low-pass and
     high-pass sum to, taken to the z-plane by the bilinear transform with the tangent pre-warping
     the plug-in uses; the three crossovers in cascade. */
-class ZenvarSplitAllPassReference
+class AllPassReference
 {
 public:
     /** Designs the three all-passes for `crossoversHz` (each below half of `sampleRate`) and
@@ -33,3 +36,5 @@ private:
 
     std::array<AllPassSection, 3> sections;
 };
+
+} // namespace zenvar::split

@@ -2,7 +2,10 @@
 
 #include "tools/split/Failure.h"
 
-ZenvarSplitBandFiles::Targets ZenvarSplitBandFiles::planTargets (const juce::File& input, const juce::File& outputDirectory)
+namespace zenvar::split
+{
+
+BandFiles::Targets BandFiles::planTargets (const juce::File& input, const juce::File& outputDirectory)
 {
     const auto folder = outputDirectory == juce::File() ? input.getParentDirectory() : outputDirectory;
     Targets planned;
@@ -14,7 +17,7 @@ ZenvarSplitBandFiles::Targets ZenvarSplitBandFiles::planTargets (const juce::Fil
     return planned;
 }
 
-ZenvarSplitBandFiles::ZenvarSplitBandFiles (const Targets& bandTargets,
+BandFiles::BandFiles (const Targets& bandTargets,
                                             juce::AudioFormat& audioFormat,
                                             double rate,
                                             int channels,
@@ -25,17 +28,17 @@ ZenvarSplitBandFiles::ZenvarSplitBandFiles (const Targets& bandTargets,
     , targets (bandTargets)
 {
     if (! format.getPossibleBitDepths().contains (bitsPerSample))
-        throw ZenvarSplitFailure ("cannot write the band files as " + juce::String (bitsPerSample) + "-bit "
+        throw Failure ("cannot write the band files as " + juce::String (bitsPerSample) + "-bit "
                                   + format.getFormatName() + "s, and they must keep the input's bit depth");
 
     for (size_t band = 0; band < targets.size(); ++band)
     {
-        files[band] = std::make_unique<ZenvarSplitOutputFile> (targets[band]);
+        files[band] = std::make_unique<OutputFile> (targets[band]);
         auto stream = files[band]->createStream();
         writers[band].reset (format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
 
         if (writers[band] == nullptr)
-            throw ZenvarSplitFailure ("cannot write " + targets[band].getFullPathName() + " as a " + format.getFormatName()
+            throw Failure ("cannot write " + targets[band].getFullPathName() + " as a " + format.getFormatName()
                                       + " with " + juce::String (numChannels) + " channels at " + juce::String (sampleRate, 0)
                                       + " Hz and " + juce::String (bitsPerSample) + " bits");
 
@@ -43,23 +46,23 @@ ZenvarSplitBandFiles::ZenvarSplitBandFiles (const Targets& bandTargets,
     }
 }
 
-ZenvarSplitBandFiles::~ZenvarSplitBandFiles()
+BandFiles::~BandFiles()
 {
     // The writers hold the temporary files open; close them before the files are dropped.
     for (auto& writer : writers)
         writer.reset();
 }
 
-void ZenvarSplitBandFiles::write (const ZenvarSplitHost::BandBuffers& bands, int numSamples)
+void BandFiles::write (const Host::BandBuffers& bands, int numSamples)
 {
     for (size_t band = 0; band < writers.size(); ++band)
         if (! writers[band]->writeFromAudioSampleBuffer (bands[band], 0, numSamples))
-            throw ZenvarSplitFailure ("writing " + targets[band].getFullPathName() + " failed (is the disk full?)");
+            throw Failure ("writing " + targets[band].getFullPathName() + " failed (is the disk full?)");
 
     samplesWritten += numSamples;
 }
 
-void ZenvarSplitBandFiles::commit()
+void BandFiles::commit()
 {
     // Deleting a writer completes its file's header.
     for (auto& writer : writers)
@@ -74,7 +77,7 @@ void ZenvarSplitBandFiles::commit()
         {
             files[band]->commit();
         }
-        catch (const ZenvarSplitFailure&)
+        catch (const Failure&)
         {
             for (size_t moved = 0; moved < band; ++moved)
                 targets[moved].deleteFile();
@@ -84,13 +87,15 @@ void ZenvarSplitBandFiles::commit()
     }
 }
 
-void ZenvarSplitBandFiles::verifyFinishedFile (const ZenvarSplitOutputFile& file) const
+void BandFiles::verifyFinishedFile (const OutputFile& file) const
 {
     const std::unique_ptr<juce::AudioFormatReader> reader (
         format.createReaderFor (new juce::FileInputStream (file.getTemporaryFile()), true));
 
     if (reader == nullptr || reader->lengthInSamples != samplesWritten || (int) reader->numChannels != numChannels
         || reader->sampleRate != sampleRate)
-        throw ZenvarSplitFailure ("writing " + file.getTarget().getFullPathName()
+        throw Failure ("writing " + file.getTarget().getFullPathName()
                                   + " did not complete (is the disk full?); no band file was written");
 }
+
+} // namespace zenvar::split

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace zenvar::split
+{
+
 namespace
 {
 /** Reads a whole argument as a finite number; anything else ("12k", "", "nan") fails. */
@@ -81,7 +84,7 @@ private:
     bool hasInlineValue = false;
 };
 
-juce::String checkTaskCombination (const ZenvarSplitOptions& options, bool outputOptionGiven)
+juce::String checkTaskCombination (const Options& options, bool outputOptionGiven)
 {
     if (options.demoPath.isNotEmpty())
     {
@@ -111,7 +114,7 @@ juce::String checkTaskCombination (const ZenvarSplitOptions& options, bool outpu
 } // namespace
 
 //==============================================================================
-juce::String ZenvarSplitCommandLine::parseCrossovers (const juce::String& text, std::array<double, 3>& crossoversHz)
+juce::String CommandLine::parseCrossovers (const juce::String& text, std::array<double, 3>& crossoversHz)
 {
     const auto fields = juce::StringArray::fromTokens (text, ",", "");
     std::array<double, 3> values {};
@@ -140,7 +143,7 @@ juce::String ZenvarSplitCommandLine::parseCrossovers (const juce::String& text, 
     return {};
 }
 
-ZenvarSplitCommandLine::Parsed ZenvarSplitCommandLine::parse (const juce::StringArray& arguments,
+CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments,
                                                               const juce::String& defaultPluginPath)
 {
     Parsed parsed;
@@ -167,7 +170,7 @@ ZenvarSplitCommandLine::Parsed ZenvarSplitCommandLine::parse (const juce::String
 
         if (name == "-h" || name == "--help")
         {
-            options.task = ZenvarSplitOptions::Task::showHelp;
+            options.task = Options::Task::showHelp;
             return parsed;
         }
 
@@ -238,14 +241,14 @@ ZenvarSplitCommandLine::Parsed ZenvarSplitCommandLine::parse (const juce::String
         return fail (combinationError);
 
     if (options.demoPath.isNotEmpty())
-        options.task = ZenvarSplitOptions::Task::makeDemo;
+        options.task = Options::Task::makeDemo;
     else
-        options.task = options.inputPath.isNotEmpty() ? ZenvarSplitOptions::Task::split : ZenvarSplitOptions::Task::plotOnly;
+        options.task = options.inputPath.isNotEmpty() ? Options::Task::split : Options::Task::plotOnly;
 
     return parsed;
 }
 
-juce::String ZenvarSplitCommandLine::getHelpText()
+juce::String CommandLine::getHelpText()
 {
     return R"(zenvar-split: splits an audio file into its four bands through the Zenvar VST3 plug-in.
 
@@ -300,3 +303,5 @@ Exit status:
   kept for inspection).
 )";
 }
+
+} // namespace zenvar::split

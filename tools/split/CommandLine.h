@@ -4,8 +4,11 @@
 
 #include <array>
 
+namespace zenvar::split
+{
+
 /** What one run of zenvar-split is asked to do, as read from its command line. */
-struct ZenvarSplitOptions
+struct Options
 {
     enum class Task
     {
@@ -31,14 +34,14 @@ struct ZenvarSplitOptions
 
 /** Reads and validates zenvar-split's arguments. Everything that can be judged without opening a
     file is checked here, so a bad command line fails before any work starts. [main thread] */
-class ZenvarSplitCommandLine
+class CommandLine
 {
 public:
     /** The outcome of parsing: options when `errorMessage` is empty, otherwise a message that
         names the offending argument. */
     struct Parsed
     {
-        ZenvarSplitOptions options;
+        Options options;
         juce::String errorMessage;
 
         bool succeeded() const noexcept { return errorMessage.isEmpty(); }
@@ -59,3 +62,5 @@ public:
         error message, or an empty string on success. */
     static juce::String parseCrossovers (const juce::String& text, std::array<double, 3>& crossoversHz);
 };
+
+} // namespace zenvar::split

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace zenvar::split
+{
+
 namespace
 {
 constexpr double secondsPerBeat = 0.5;
@@ -123,7 +126,7 @@ void addChords (Renderer& renderer)
 
 void addDrums (Renderer& renderer, juce::Random& random)
 {
-    const auto beats = (int) (ZenvarSplitDemoSignal::lengthInSeconds / secondsPerBeat);
+    const auto beats = (int) (DemoSignal::lengthInSeconds / secondsPerBeat);
 
     for (int beat = 0; beat < beats; ++beat)
     {
@@ -171,7 +174,7 @@ void addDrums (Renderer& renderer, juce::Random& random)
 } // namespace
 
 //==============================================================================
-juce::AudioBuffer<float> ZenvarSplitDemoSignal::render (double sampleRate)
+juce::AudioBuffer<float> DemoSignal::render (double sampleRate)
 {
     juce::AudioBuffer<double> mix (2, (int) std::lround (lengthInSeconds * sampleRate));
     mix.clear();
@@ -194,22 +197,24 @@ juce::AudioBuffer<float> ZenvarSplitDemoSignal::render (double sampleRate)
     return result;
 }
 
-void ZenvarSplitDemoSignal::writeTo (const juce::File& file)
+void DemoSignal::writeTo (const juce::File& file)
 {
     const auto signal = render (defaultSampleRate);
-    ZenvarSplitOutputFile output (file);
+    OutputFile output (file);
     auto stream = output.createStream();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), defaultSampleRate, 2, 24, {}, 0));
 
     if (writer == nullptr)
-        throw ZenvarSplitFailure ("cannot write " + file.getFullPathName());
+        throw Failure ("cannot write " + file.getFullPathName());
 
     stream.release(); // the writer owns it now
 
     if (! writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()))
-        throw ZenvarSplitFailure ("writing " + file.getFullPathName() + " failed (is the disk full?)");
+        throw Failure ("writing " + file.getFullPathName() + " failed (is the disk full?)");
 
     writer.reset();
     output.commit();
 }
+
+} // namespace zenvar::split

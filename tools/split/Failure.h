@@ -4,9 +4,12 @@
 
 #include <stdexcept>
 
+namespace zenvar::split
+{
+
 /** A run of zenvar-split that cannot go on: its message is shown on stderr as it is, so it says
     what went wrong and, where there is one, what to do about it. */
-class ZenvarSplitFailure : public std::runtime_error
+class Failure : public std::runtime_error
 {
 public:
     /** Exit statuses of the program. */
@@ -17,7 +20,7 @@ public:
         checkFailed = 3   // --check found the band sum away from the all-pass response
     };
 
-    explicit ZenvarSplitFailure (const juce::String& message, ExitStatus status = failed)
+    explicit Failure (const juce::String& message, ExitStatus status = failed)
         : std::runtime_error (message.toStdString())
         , exitStatus (status)
     {
@@ -28,3 +31,5 @@ public:
 private:
     ExitStatus exitStatus;
 };
+
+} // namespace zenvar::split

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <filesystem>
 
+namespace zenvar::split
+{
+
 namespace
 {
 constexpr int numCrossovers = 3;
@@ -15,12 +18,12 @@ constexpr double settlingSeconds = 0.02;
 
 juce::String describeInstance (int index)
 {
-    return "instance " + juce::String (index + 1) + " of " + juce::String (ZenvarSplitHost::numBands);
+    return "instance " + juce::String (index + 1) + " of " + juce::String (Host::numBands);
 }
 } // namespace
 
 //==============================================================================
-ZenvarSplitHost::ZenvarSplitHost (const juce::File& bundle, int channels, double rate, int blockSize)
+Host::Host (const juce::File& bundle, int channels, double rate, int blockSize)
     : numChannels (channels)
     , sampleRate (rate)
     , maxBlockSize (blockSize)
@@ -34,7 +37,7 @@ ZenvarSplitHost::ZenvarSplitHost (const juce::File& bundle, int channels, double
     verifyStartingArrangement();
 }
 
-ZenvarSplitHost::~ZenvarSplitHost()
+Host::~Host()
 {
     for (auto& instance : instances)
         if (instance != nullptr)
@@ -42,18 +45,18 @@ ZenvarSplitHost::~ZenvarSplitHost()
 }
 
 //==============================================================================
-float ZenvarSplitHost::crossoverToNormalised (double hz) noexcept
+float Host::crossoverToNormalised (double hz) noexcept
 {
     return (float) std::sqrt ((hz - 20.0) / 19980.0);
 }
 
-float ZenvarSplitHost::normalisedToCrossoverHz (float normalisedValue) noexcept
+float Host::normalisedToCrossoverHz (float normalisedValue) noexcept
 {
     const auto v = (double) normalisedValue;
     return (float) (v * v * 19980.0 + 20.0);
 }
 
-juce::File ZenvarSplitHost::resolveBundlePath (const juce::String& path)
+juce::File Host::resolveBundlePath (const juce::String& path)
 {
     const auto absolute = std::filesystem::absolute (std::filesystem::path (path.toStdString()));
     auto normal = absolute.lexically_normal();
@@ -65,10 +68,10 @@ juce::File ZenvarSplitHost::resolveBundlePath (const juce::String& path)
 }
 
 //==============================================================================
-void ZenvarSplitHost::loadInstances (const juce::File& bundle)
+void Host::loadInstances (const juce::File& bundle)
 {
     if (! bundle.exists())
-        throw ZenvarSplitFailure ("the Zenvar plug-in bundle was not found at " + bundle.getFullPathName()
+        throw Failure ("the Zenvar plug-in bundle was not found at " + bundle.getFullPathName()
                                   + ".\nBuild it with scripts/run.sh (or: cmake --build <build folder> --target Zenvar_VST3),"
                                     " or point --plugin at a Zenvar.vst3 bundle.");
 
@@ -76,14 +79,14 @@ void ZenvarSplitHost::loadInstances (const juce::File& bundle)
     format.findAllTypesForFile (found, bundle.getFullPathName());
 
     if (found.isEmpty())
-        throw ZenvarSplitFailure (bundle.getFullPathName()
+        throw Failure (bundle.getFullPathName()
                                   + " is not a VST3 bundle that can be loaded (rebuild it with scripts/run.sh,"
                                   + " or point --plugin at a Zenvar.vst3 bundle)");
 
     const auto& description = *found.getFirst();
 
     if (description.name != "Zenvar")
-        throw ZenvarSplitFailure (bundle.getFullPathName() + " holds the plug-in \"" + description.name + "\", not Zenvar");
+        throw Failure (bundle.getFullPathName() + " holds the plug-in \"" + description.name + "\", not Zenvar");
 
     for (size_t i = 0; i < instances.size(); ++i)
     {
@@ -91,12 +94,12 @@ void ZenvarSplitHost::loadInstances (const juce::File& bundle)
         instances[i] = format.createInstanceFromDescription (description, sampleRate, maxBlockSize, error);
 
         if (instances[i] == nullptr)
-            throw ZenvarSplitFailure ("could not create " + describeInstance ((int) i) + " of the plug-in from "
+            throw Failure ("could not create " + describeInstance ((int) i) + " of the plug-in from "
                                       + bundle.getFullPathName() + (error.isNotEmpty() ? ": " + error : juce::String()));
     }
 }
 
-void ZenvarSplitHost::prepareInstances()
+void Host::prepareInstances()
 {
     const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
@@ -108,13 +111,13 @@ void ZenvarSplitHost::prepareInstances()
         auto& instance = *instances[i];
 
         if (! instance.setBusesLayout (layout))
-            throw ZenvarSplitFailure ("the plug-in refused a " + channelSet.getDescription().toLowerCase() + " layout");
+            throw Failure ("the plug-in refused a " + channelSet.getDescription().toLowerCase() + " layout");
 
         const auto& parameters = instance.getParameters();
 
         for (int index = 0; index < numCrossovers; ++index)
             if (parameters.size() <= index || parameters[index]->getName (64) != "Crossover Frequency " + juce::String (index + 1))
-                throw ZenvarSplitFailure ("the plug-in does not offer \"Crossover Frequency " + juce::String (index + 1)
+                throw Failure ("the plug-in does not offer \"Crossover Frequency " + juce::String (index + 1)
                                           + "\" as parameter " + juce::String (index + 1));
 
         instance.setNonRealtime (true);
@@ -122,7 +125,7 @@ void ZenvarSplitHost::prepareInstances()
     }
 }
 
-void ZenvarSplitHost::verifyStartingArrangement()
+void Host::verifyStartingArrangement()
 {
     const auto states = readInstanceStates();
 
@@ -131,7 +134,7 @@ void ZenvarSplitHost::verifyStartingArrangement()
         const auto& state = states[(size_t) i];
 
         if (state.linkGroup != 0 || state.getSoleBandOn() != i)
-            throw ZenvarSplitFailure (describeInstance (i) + " started with " + state.describe()
+            throw Failure (describeInstance (i) + " started with " + state.describe()
                                       + ", but the plug-in should have put it in link group 0 with only band "
                                       + juce::String (i + 1) + " on. Is another Zenvar instance already running in"
                                                                " this process, or is this an older build of the plug-in?");
@@ -139,7 +142,7 @@ void ZenvarSplitHost::verifyStartingArrangement()
 }
 
 //==============================================================================
-void ZenvarSplitHost::applyCrossovers (const std::array<double, 3>& crossoversHz)
+void Host::applyCrossovers (const std::array<double, 3>& crossoversHz)
 {
     std::array<float, numCrossovers> expectedHz {};
     const auto& firstParameters = instances[0]->getParameters();
@@ -156,7 +159,7 @@ void ZenvarSplitHost::applyCrossovers (const std::array<double, 3>& crossoversHz
     heldCrossoversHz = expectedHz;
 }
 
-void ZenvarSplitHost::verifyCrossoversHeld (const std::array<float, 3>& expectedHz)
+void Host::verifyCrossoversHeld (const std::array<float, 3>& expectedHz)
 {
     const auto states = readInstanceStates();
 
@@ -169,7 +172,7 @@ void ZenvarSplitHost::verifyCrossoversHeld (const std::array<float, 3>& expected
             const auto expected = expectedHz[(size_t) index];
 
             if (! (std::abs (held[(size_t) index] - expected) <= expected * 1.0e-6f))
-                throw ZenvarSplitFailure ("the link group did not carry the crossovers: " + describeInstance (i) + " holds "
+                throw Failure ("the link group did not carry the crossovers: " + describeInstance (i) + " holds "
                                           + states[(size_t) i].describe() + " instead of crossovers "
                                           + juce::String (expectedHz[0], 1) + " Hz, " + juce::String (expectedHz[1], 1)
                                           + " Hz, " + juce::String (expectedHz[2], 1) + " Hz");
@@ -177,7 +180,7 @@ void ZenvarSplitHost::verifyCrossoversHeld (const std::array<float, 3>& expected
     }
 }
 
-void ZenvarSplitHost::runSilence (int numSamples)
+void Host::runSilence (int numSamples)
 {
     auto bands = createBandBuffers();
 
@@ -189,7 +192,7 @@ void ZenvarSplitHost::runSilence (int numSamples)
 }
 
 //==============================================================================
-ZenvarSplitHost::BandBuffers ZenvarSplitHost::createBandBuffers() const
+Host::BandBuffers Host::createBandBuffers() const
 {
     BandBuffers bands;
 
@@ -199,7 +202,7 @@ ZenvarSplitHost::BandBuffers ZenvarSplitHost::createBandBuffers() const
     return bands;
 }
 
-void ZenvarSplitHost::process (const juce::AudioBuffer<float>& input, int numSamples, BandBuffers& bands)
+void Host::process (const juce::AudioBuffer<float>& input, int numSamples, BandBuffers& bands)
 {
     jassert (numSamples <= maxBlockSize && input.getNumChannels() >= numChannels);
 
@@ -218,18 +221,18 @@ void ZenvarSplitHost::process (const juce::AudioBuffer<float>& input, int numSam
     }
 }
 
-std::array<ZenvarSplitInstanceState, ZenvarSplitHost::numBands> ZenvarSplitHost::readInstanceStates()
+std::array<InstanceState, Host::numBands> Host::readInstanceStates()
 {
-    std::array<ZenvarSplitInstanceState, numBands> states;
+    std::array<InstanceState, numBands> states;
 
     for (size_t i = 0; i < instances.size(); ++i)
     {
         juce::MemoryBlock hostedState;
         instances[i]->getStateInformation (hostedState);
-        const auto state = ZenvarSplitInstanceState::fromHostedState (hostedState);
+        const auto state = InstanceState::fromHostedState (hostedState);
 
         if (! state.has_value())
-            throw ZenvarSplitFailure ("could not read the state of " + describeInstance ((int) i)
+            throw Failure ("could not read the state of " + describeInstance ((int) i)
                                       + "; is this an older build of the plug-in?");
 
         states[i] = *state;
@@ -237,3 +240,5 @@ std::array<ZenvarSplitInstanceState, ZenvarSplitHost::numBands> ZenvarSplitHost:
 
     return states;
 }
+
+} // namespace zenvar::split

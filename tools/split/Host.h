@@ -7,6 +7,9 @@
 #include <array>
 #include <memory>
 
+namespace zenvar::split
+{
+
 /** Four instances of the built Zenvar VST3 bundle in one process, loaded through JUCE's VST3
     hosting exactly as a host loads them, that together split a signal into its four bands.
 
@@ -14,7 +17,7 @@
     the band after the previous instance's. The crossovers are set on the first instance only; its
     audio callback pushes them to the other members of the link group at its next block. All calls
     belong on the main (message) thread, which also runs the audio. */
-class ZenvarSplitHost
+class Host
 {
 public:
     static constexpr int numBands = 4;
@@ -23,16 +26,16 @@ public:
     using BandBuffers = std::array<juce::AudioBuffer<float>, numBands>;
 
     /** Loads `bundle` and creates and prepares four instances for `numChannels` (1 or 2) at
-        `sampleRate`, in blocks of at most `maxBlockSize` samples. Throws ZenvarSplitFailure when
+        `sampleRate`, in blocks of at most `maxBlockSize` samples. Throws Failure when
         the bundle is missing or cannot be loaded, an instance refuses the channel layout, or the
         instances did not start in link group 0 with bands 1, 2, 3 and 4 on. */
-    ZenvarSplitHost (const juce::File& bundle, int numChannels, double sampleRate, int maxBlockSize);
-    ~ZenvarSplitHost();
+    Host (const juce::File& bundle, int numChannels, double sampleRate, int maxBlockSize);
+    ~Host();
 
     /** Sets the crossovers (Hz, ascending, 20..20000) on the first instance only, then runs
         silence through all four until the link group has carried them and every crossover ramp
         has finished, so that the signal that follows meets steady filters with silent state.
-        Throws ZenvarSplitFailure unless all four instances then hold them. */
+        Throws Failure unless all four instances then hold them. */
     void applyCrossovers (const std::array<double, 3>& crossoversHz);
 
     /** Runs the first `numSamples` (at most the block size) of `input` through the four
@@ -43,7 +46,7 @@ public:
     BandBuffers createBandBuffers() const;
 
     /** What each instance holds, read from the state it hands its host. */
-    std::array<ZenvarSplitInstanceState, numBands> readInstanceStates();
+    std::array<InstanceState, numBands> readInstanceStates();
 
     /** The crossovers the instances hold (Hz), as the plug-in maps them from their normalised
         parameter values. Valid after applyCrossovers(). */
@@ -83,5 +86,7 @@ private:
     juce::AudioBuffer<float> silence;
     juce::MidiBuffer midi;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZenvarSplitHost)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Host)
 };
+
+} // namespace zenvar::split

@@ -2,6 +2,9 @@
 
 #include "tools/split/Failure.h"
 
+namespace zenvar::split
+{
+
 namespace
 {
 juce::String getShortFormatName (const juce::AudioFormat& format)
@@ -23,22 +26,22 @@ juce::String identifyOtherFormat (const juce::File& file)
 } // namespace
 
 //==============================================================================
-ZenvarSplitInputFile::ZenvarSplitInputFile (const juce::File& inputFile)
+InputFile::InputFile (const juce::File& inputFile)
     : file (inputFile)
 {
     const auto name = file.getFullPathName();
 
     if (file.isDirectory())
-        throw ZenvarSplitFailure (name + " is a folder, not an audio file");
+        throw Failure (name + " is a folder, not an audio file");
 
     if (! file.existsAsFile())
-        throw ZenvarSplitFailure ("cannot find the input file " + name);
+        throw Failure ("cannot find the input file " + name);
 
     {
         juce::FileInputStream probe (file);
 
         if (probe.failedToOpen())
-            throw ZenvarSplitFailure ("cannot open the input file " + name + ": " + probe.getStatus().getErrorMessage());
+            throw Failure ("cannot open the input file " + name + ": " + probe.getStatus().getErrorMessage());
     }
 
     supportedFormats.registerFormat (new juce::WavAudioFormat(), true);
@@ -52,9 +55,9 @@ ZenvarSplitInputFile::ZenvarSplitInputFile (const juce::File& inputFile)
         const auto otherFormat = identifyOtherFormat (file);
 
         if (otherFormat.isNotEmpty())
-            throw ZenvarSplitFailure (name + " is in the " + otherFormat + " format, which zenvar-split does not split; it reads WAV, AIFF and FLAC");
+            throw Failure (name + " is in the " + otherFormat + " format, which zenvar-split does not split; it reads WAV, AIFF and FLAC");
 
-        throw ZenvarSplitFailure ("cannot read " + name + ": it is not a WAV, AIFF or FLAC file, or it is damaged");
+        throw Failure ("cannot read " + name + ": it is not a WAV, AIFF or FLAC file, or it is damaged");
     }
 
     for (int i = 0; i < supportedFormats.getNumKnownFormats(); ++i)
@@ -62,26 +65,28 @@ ZenvarSplitInputFile::ZenvarSplitInputFile (const juce::File& inputFile)
             format = supportedFormats.getKnownFormat (i);
 
     if (format == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
-        throw ZenvarSplitFailure ("cannot read " + name + ": its header is damaged");
+        throw Failure ("cannot read " + name + ": its header is damaged");
 
     if (reader->numChannels > 2)
-        throw ZenvarSplitFailure (name + " has " + juce::String (reader->numChannels)
+        throw Failure (name + " has " + juce::String (reader->numChannels)
                                   + " channels; the plug-in splits mono and stereo signals only");
 }
 
-ZenvarSplitInputFile::~ZenvarSplitInputFile() = default;
+InputFile::~InputFile() = default;
 
-void ZenvarSplitInputFile::read (juce::AudioBuffer<float>& destination, juce::int64 startSample, int numSamples)
+void InputFile::read (juce::AudioBuffer<float>& destination, juce::int64 startSample, int numSamples)
 {
     jassert (destination.getNumChannels() == getNumChannels() && destination.getNumSamples() >= numSamples);
 
     if (! reader->read (&destination, 0, numSamples, startSample, true, true))
-        throw ZenvarSplitFailure ("reading " + file.getFullPathName() + " failed at sample " + juce::String (startSample));
+        throw Failure ("reading " + file.getFullPathName() + " failed at sample " + juce::String (startSample));
 }
 
-juce::String ZenvarSplitInputFile::describe() const
+juce::String InputFile::describe() const
 {
     const auto channels = getNumChannels() == 1 ? juce::String ("mono") : juce::String ("stereo");
     const auto bits = juce::String (getBitsPerSample()) + "-bit" + (reader->usesFloatingPointData ? " float" : "");
     return channels + ", " + juce::String (getSampleRate(), 0) + " Hz, " + bits + " " + getShortFormatName (*format);
 }
+
+} // namespace zenvar::split

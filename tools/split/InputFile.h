@@ -4,20 +4,23 @@
 
 #include <memory>
 
+namespace zenvar::split
+{
+
 /** The audio file to split, opened and checked before any work starts: it must exist, be a
     readable WAV, AIFF or FLAC file and carry one or two channels. It also supplies the format in
     which the band files are written, so they match the input. [main thread] */
-class ZenvarSplitInputFile
+class InputFile
 {
 public:
-    /** Opens `file`. Throws ZenvarSplitFailure, with a message naming the file and the trouble,
+    /** Opens `file`. Throws Failure, with a message naming the file and the trouble,
         when it is missing, a folder, unreadable, in another format or damaged, or has more than
         two channels. */
-    explicit ZenvarSplitInputFile (const juce::File& file);
-    ~ZenvarSplitInputFile();
+    explicit InputFile (const juce::File& file);
+    ~InputFile();
 
     /** Reads `numSamples` from `startSample` into the start of `destination`, which has the
-        file's channel count; throws ZenvarSplitFailure when the file cannot be read. */
+        file's channel count; throws Failure when the file cannot be read. */
     void read (juce::AudioBuffer<float>& destination, juce::int64 startSample, int numSamples);
 
     /** The format the file is in, to write the band files with. */
@@ -39,5 +42,7 @@ private:
     juce::AudioFormat* format = nullptr;
     std::unique_ptr<juce::AudioFormatReader> reader;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZenvarSplitInputFile)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputFile)
 };
+
+} // namespace zenvar::split

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace zenvar::split
+{
+
 namespace
 {
 constexpr size_t pluginBlockSize = 36;
@@ -62,13 +65,13 @@ std::optional<juce::MemoryBlock> stripVst2Headers (const juce::MemoryBlock& comp
 } // namespace
 
 //==============================================================================
-bool ZenvarSplitInstanceState::isBandOn (int band) const noexcept
+bool InstanceState::isBandOn (int band) const noexcept
 {
     const auto value = bandSwitches[(size_t) band];
     return ! std::isnan (value) && std::round (value) != 0.0f;
 }
 
-int ZenvarSplitInstanceState::getSoleBandOn() const noexcept
+int InstanceState::getSoleBandOn() const noexcept
 {
     auto soleBand = -1;
 
@@ -86,7 +89,7 @@ int ZenvarSplitInstanceState::getSoleBandOn() const noexcept
     return soleBand;
 }
 
-juce::String ZenvarSplitInstanceState::describe() const
+juce::String InstanceState::describe() const
 {
     juce::StringArray bandsOn;
 
@@ -102,13 +105,13 @@ juce::String ZenvarSplitInstanceState::describe() const
            + juce::String (crossoversHz[2], 1) + " Hz";
 }
 
-std::optional<ZenvarSplitInstanceState> ZenvarSplitInstanceState::fromPluginBlock (const void* data, size_t numBytes)
+std::optional<InstanceState> InstanceState::fromPluginBlock (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes < pluginBlockSize)
         return std::nullopt;
 
     juce::MemoryInputStream stream (data, numBytes, false);
-    ZenvarSplitInstanceState state;
+    InstanceState state;
     state.linkGroup = stream.readInt();
 
     for (auto& hz : state.crossoversHz)
@@ -120,7 +123,7 @@ std::optional<ZenvarSplitInstanceState> ZenvarSplitInstanceState::fromPluginBloc
     return state;
 }
 
-std::optional<ZenvarSplitInstanceState> ZenvarSplitInstanceState::fromHostedState (const juce::MemoryBlock& hostedState)
+std::optional<InstanceState> InstanceState::fromHostedState (const juce::MemoryBlock& hostedState)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (hostedState.getData(), (int) hostedState.getSize());
 
@@ -144,3 +147,5 @@ std::optional<ZenvarSplitInstanceState> ZenvarSplitInstanceState::fromHostedStat
 
     return fromPluginBlock (pluginBytes->getData(), pluginBytes->getSize());
 }
+
+} // namespace zenvar::split

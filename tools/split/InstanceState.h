@@ -5,13 +5,16 @@
 #include <array>
 #include <optional>
 
+namespace zenvar::split
+{
+
 /** What one hosted Zenvar instance holds, read from the state it hands its host: its link group,
     its three crossovers in Hz and its four band switches.
 
     The state is the host's only view of values the plug-in changes by itself: crossovers pushed
     through a link group reach the other instances without notifying their host, so the host's
     own parameter cache never sees them. */
-struct ZenvarSplitInstanceState
+struct InstanceState
 {
     int linkGroup = -1;
     std::array<float, 3> crossoversHz {};
@@ -30,9 +33,11 @@ struct ZenvarSplitInstanceState
     /** Reads the state that JUCE's VST3 host returns from getStateInformation(): an XML wrapper
         around the component's state, which may begin with the VST2-compatible bank header that
         the plug-in writes. Returns nothing when the data does not hold the 36-byte block. */
-    static std::optional<ZenvarSplitInstanceState> fromHostedState (const juce::MemoryBlock& hostedState);
+    static std::optional<InstanceState> fromHostedState (const juce::MemoryBlock& hostedState);
 
     /** Reads the plug-in's own 36-byte block (little-endian: group, three crossovers in Hz, four
         band switches, zoom factor) from the start of `data`. */
-    static std::optional<ZenvarSplitInstanceState> fromPluginBlock (const void* data, size_t numBytes);
+    static std::optional<InstanceState> fromPluginBlock (const void* data, size_t numBytes);
 };
+
+} // namespace zenvar::split

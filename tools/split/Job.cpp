@@ -12,6 +12,9 @@
 
 #include <iostream>
 
+namespace zenvar::split
+{
+
 namespace
 {
 /** The response plot is measured at this rate when no input decides it. */
@@ -32,10 +35,10 @@ public:
             return;
 
         if (folderToCreate.exists())
-            throw ZenvarSplitFailure ("--out " + folderToCreate.getFullPathName() + " is a file, not a folder");
+            throw Failure ("--out " + folderToCreate.getFullPathName() + " is a file, not a folder");
 
         if (! folderToCreate.createDirectory())
-            throw ZenvarSplitFailure ("cannot create the output folder " + folderToCreate.getFullPathName());
+            throw Failure ("cannot create the output folder " + folderToCreate.getFullPathName());
 
         folder = folderToCreate;
     }
@@ -53,7 +56,7 @@ private:
     bool keep = false;
 };
 
-void printInstanceStates (ZenvarSplitHost& host)
+void printInstanceStates (Host& host)
 {
     const auto states = host.readInstanceStates();
 
@@ -63,28 +66,28 @@ void printInstanceStates (ZenvarSplitHost& host)
 } // namespace
 
 //==============================================================================
-ZenvarSplitJob::ZenvarSplitJob (const ZenvarSplitOptions& optionsToRun)
+Job::Job (const Options& optionsToRun)
     : options (optionsToRun)
 {
 }
 
-int ZenvarSplitJob::run()
+int Job::run()
 {
     switch (options.task)
     {
-        case ZenvarSplitOptions::Task::split:
+        case Options::Task::split:
             return split();
 
-        case ZenvarSplitOptions::Task::plotOnly:
+        case Options::Task::plotOnly:
             plotOnly();
             return 0;
 
-        case ZenvarSplitOptions::Task::makeDemo:
+        case Options::Task::makeDemo:
             makeDemo();
             return 0;
 
-        case ZenvarSplitOptions::Task::showHelp:
-            std::cout << ZenvarSplitCommandLine::getHelpText();
+        case Options::Task::showHelp:
+            std::cout << CommandLine::getHelpText();
             return 0;
     }
 
@@ -92,13 +95,13 @@ int ZenvarSplitJob::run()
 }
 
 //==============================================================================
-int ZenvarSplitJob::split()
+int Job::split()
 {
-    ZenvarSplitInputFile input (resolvePath (options.inputPath));
+    InputFile input (resolvePath (options.inputPath));
     checkCrossoversFit (input.getSampleRate());
 
     const auto outputDirectory = resolveOutputDirectory (input.getFile());
-    const auto targets = ZenvarSplitBandFiles::planTargets (input.getFile(), outputDirectory);
+    const auto targets = BandFiles::planTargets (input.getFile(), outputDirectory);
     checkNothingOverwritesInput (input, targets);
 
     // Measured and drawn first, with instances of its own that are gone before the split's four
@@ -106,21 +109,21 @@ int ZenvarSplitJob::split()
     const auto plotFile = drawResponsesIfAsked (input.getSampleRate());
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
 
-    ZenvarSplitHost host (ZenvarSplitHost::resolveBundlePath (options.pluginPath), input.getNumChannels(), input.getSampleRate(), options.blockSize);
+    Host host (Host::resolveBundlePath (options.pluginPath), input.getNumChannels(), input.getSampleRate(), options.blockSize);
     host.applyCrossovers (options.crossoversHz);
 
     if (options.report)
         printInstanceStates (host);
 
     CreatedFolder createdFolder (outputDirectory == juce::File() ? input.getFile().getParentDirectory() : outputDirectory);
-    ZenvarSplitBandFiles bandFiles (targets, input.getFormat(), input.getSampleRate(), input.getNumChannels(), input.getBitsPerSample());
+    BandFiles bandFiles (targets, input.getFormat(), input.getSampleRate(), input.getNumChannels(), input.getBitsPerSample());
 
-    ZenvarSplitSumCheck check;
+    SumCheck check;
     check.prepare (input.getNumChannels(), input.getSampleRate(), host.getCrossoversHz());
 
     juce::AudioBuffer<float> block (input.getNumChannels(), options.blockSize);
     auto bands = host.createBandBuffers();
-    ZenvarSplitProgress progress (input.getLengthInSamples(), input.getSampleRate());
+    Progress progress (input.getLengthInSamples(), input.getSampleRate());
 
     for (juce::int64 done = 0; done < input.getLengthInSamples();)
     {
@@ -164,39 +167,39 @@ int ZenvarSplitJob::split()
     std::cerr << "zenvar-split: the four bands do not add up to the all-pass response of the input; "
                  "the band files are kept for inspection"
               << std::endl;
-    return ZenvarSplitFailure::checkFailed;
+    return Failure::checkFailed;
 }
 
-void ZenvarSplitJob::plotOnly()
+void Job::plotOnly()
 {
     const auto plotFile = drawResponsesIfAsked (plotOnlySampleRate);
     plotFile->commit();
     std::cout << "response plot: " << plotFile->getTarget().getFullPathName() << std::endl;
 }
 
-void ZenvarSplitJob::makeDemo()
+void Job::makeDemo()
 {
     const auto file = resolvePath (options.demoPath);
 
     if (! file.getParentDirectory().isDirectory())
-        throw ZenvarSplitFailure ("cannot write " + file.getFullPathName() + ": its folder does not exist");
+        throw Failure ("cannot write " + file.getFullPathName() + ": its folder does not exist");
 
-    ZenvarSplitDemoSignal::writeTo (file);
+    DemoSignal::writeTo (file);
     std::cout << "demonstration signal: " << file.getFullPathName() << " ("
-              << juce::String (ZenvarSplitDemoSignal::lengthInSeconds, 1) << " s, stereo, 44100 Hz, 24-bit WAV)" << std::endl;
+              << juce::String (DemoSignal::lengthInSeconds, 1) << " s, stereo, 44100 Hz, 24-bit WAV)" << std::endl;
 }
 
 //==============================================================================
-void ZenvarSplitJob::checkCrossoversFit (double sampleRate) const
+void Job::checkCrossoversFit (double sampleRate) const
 {
     for (const auto hz : options.crossoversHz)
         if (hz >= sampleRate * 0.5)
-            throw ZenvarSplitFailure ("the crossover at " + juce::String (hz, 0) + " Hz lies at or above half the sample rate of "
+            throw Failure ("the crossover at " + juce::String (hz, 0) + " Hz lies at or above half the sample rate of "
                                           + juce::String (sampleRate, 0) + " Hz; choose lower --crossovers for this file",
-                                      ZenvarSplitFailure::badArguments);
+                                      Failure::badArguments);
 }
 
-std::unique_ptr<ZenvarSplitOutputFile> ZenvarSplitJob::drawResponsesIfAsked (double sampleRate) const
+std::unique_ptr<OutputFile> Job::drawResponsesIfAsked (double sampleRate) const
 {
     if (options.plotPath.isEmpty())
         return nullptr;
@@ -204,18 +207,18 @@ std::unique_ptr<ZenvarSplitOutputFile> ZenvarSplitJob::drawResponsesIfAsked (dou
     const auto target = resolvePath (options.plotPath);
 
     if (! target.getParentDirectory().isDirectory())
-        throw ZenvarSplitFailure ("cannot write the response plot " + target.getFullPathName() + ": its folder does not exist");
+        throw Failure ("cannot write the response plot " + target.getFullPathName() + ": its folder does not exist");
 
     checkCrossoversFit (sampleRate);
-    auto plotFile = std::make_unique<ZenvarSplitOutputFile> (target);
+    auto plotFile = std::make_unique<OutputFile> (target);
 
-    ZenvarSplitHost host (ZenvarSplitHost::resolveBundlePath (options.pluginPath), 1, sampleRate, options.blockSize);
+    Host host (Host::resolveBundlePath (options.pluginPath), 1, sampleRate, options.blockSize);
     host.applyCrossovers (options.crossoversHz);
-    ZenvarSplitResponsePlot::writePng (ZenvarSplitResponseMeasurement::measure (host), *plotFile);
+    ResponsePlot::writePng (ResponseMeasurement::measure (host), *plotFile);
     return plotFile;
 }
 
-juce::File ZenvarSplitJob::resolveOutputDirectory (const juce::File& input) const
+juce::File Job::resolveOutputDirectory (const juce::File& input) const
 {
     if (options.outputDirectory.isEmpty())
         return {};
@@ -223,24 +226,24 @@ juce::File ZenvarSplitJob::resolveOutputDirectory (const juce::File& input) cons
     const auto folder = resolvePath (options.outputDirectory);
 
     if (folder.existsAsFile())
-        throw ZenvarSplitFailure ("--out " + folder.getFullPathName() + " is a file, not a folder");
+        throw Failure ("--out " + folder.getFullPathName() + " is a file, not a folder");
 
-    if (ZenvarSplitOutputFile::refersToSameFile (folder, input))
-        throw ZenvarSplitFailure ("--out names the input file");
+    if (OutputFile::refersToSameFile (folder, input))
+        throw Failure ("--out names the input file");
 
     return folder;
 }
 
-void ZenvarSplitJob::checkNothingOverwritesInput (const ZenvarSplitInputFile& input, const std::array<juce::File, 4>& targets) const
+void Job::checkNothingOverwritesInput (const InputFile& input, const std::array<juce::File, 4>& targets) const
 {
     auto refuse = [&input] (const juce::File& output)
     {
-        throw ZenvarSplitFailure ("the output " + output.getFullPathName() + " would overwrite the input "
+        throw Failure ("the output " + output.getFullPathName() + " would overwrite the input "
                                   + input.getFile().getFullPathName() + "; choose another --out folder or --plot name");
     };
 
     for (const auto& target : targets)
-        if (ZenvarSplitOutputFile::refersToSameFile (target, input.getFile()))
+        if (OutputFile::refersToSameFile (target, input.getFile()))
             refuse (target);
 
     if (options.plotPath.isEmpty())
@@ -248,10 +251,12 @@ void ZenvarSplitJob::checkNothingOverwritesInput (const ZenvarSplitInputFile& in
 
     const auto plot = resolvePath (options.plotPath);
 
-    if (ZenvarSplitOutputFile::refersToSameFile (plot, input.getFile()))
+    if (OutputFile::refersToSameFile (plot, input.getFile()))
         refuse (plot);
 
     for (const auto& target : targets)
-        if (ZenvarSplitOutputFile::refersToSameFile (plot, target))
-            throw ZenvarSplitFailure ("--plot " + plot.getFullPathName() + " names one of the band files");
+        if (OutputFile::refersToSameFile (plot, target))
+            throw Failure ("--plot " + plot.getFullPathName() + " names one of the band files");
 }
+
+} // namespace zenvar::split

@@ -5,18 +5,21 @@
 
 #include <memory>
 
-class ZenvarSplitInputFile;
-class ZenvarSplitOutputFile;
+namespace zenvar::split
+{
+
+class InputFile;
+class OutputFile;
 
 /** One run of zenvar-split: splits a file into its band files, draws the response plot or writes
     the demonstration signal, as the options ask, and prints what it did on stdout. Failures are
-    thrown as ZenvarSplitFailure before any output appears under its name. [main thread] */
-class ZenvarSplitJob
+    thrown as a Failure before any output appears under its name. [main thread] */
+class Job
 {
 public:
-    explicit ZenvarSplitJob (const ZenvarSplitOptions& optionsToRun);
+    explicit Job (const Options& optionsToRun);
 
-    /** Does the work; returns the exit status (0, or ZenvarSplitFailure::checkFailed when the
+    /** Does the work; returns the exit status (0, or Failure::checkFailed when the
         band sum fails --check). */
     int run();
 
@@ -26,9 +29,11 @@ private:
     void makeDemo();
 
     void checkCrossoversFit (double sampleRate) const;
-    std::unique_ptr<ZenvarSplitOutputFile> drawResponsesIfAsked (double sampleRate) const;
+    std::unique_ptr<OutputFile> drawResponsesIfAsked (double sampleRate) const;
     juce::File resolveOutputDirectory (const juce::File& input) const;
-    void checkNothingOverwritesInput (const ZenvarSplitInputFile& input, const std::array<juce::File, 4>& targets) const;
+    void checkNothingOverwritesInput (const InputFile& input, const std::array<juce::File, 4>& targets) const;
 
-    ZenvarSplitOptions options;
+    Options options;
 };
+
+} // namespace zenvar::split

@@ -14,17 +14,19 @@
 
 int main (int argc, char* argv[])
 {
+    using namespace zenvar::split;
+
     juce::StringArray arguments;
 
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto parsed = ZenvarSplitCommandLine::parse (arguments, ZENVAR_SPLIT_DEFAULT_BUNDLE);
+    const auto parsed = CommandLine::parse (arguments, ZENVAR_SPLIT_DEFAULT_BUNDLE);
 
     if (! parsed.succeeded())
     {
         std::cerr << "zenvar-split: " << parsed.errorMessage << std::endl;
-        return ZenvarSplitFailure::badArguments;
+        return Failure::badArguments;
     }
 
     // VST3 hosting needs a message thread; this one serves as it.
@@ -32,9 +34,9 @@ int main (int argc, char* argv[])
 
     try
     {
-        return ZenvarSplitJob (parsed.options).run();
+        return Job (parsed.options).run();
     }
-    catch (const ZenvarSplitFailure& failure)
+    catch (const Failure& failure)
     {
         std::cerr << "zenvar-split: " << failure.what() << std::endl;
         return failure.getExitStatus();

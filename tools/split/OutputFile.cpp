@@ -4,34 +4,37 @@
 
 #include <filesystem>
 
-ZenvarSplitOutputFile::ZenvarSplitOutputFile (const juce::File& target)
+namespace zenvar::split
+{
+
+OutputFile::OutputFile (const juce::File& target)
     : temporary (target, juce::TemporaryFile::useHiddenFile)
 {
 }
 
-ZenvarSplitOutputFile::~ZenvarSplitOutputFile() = default;
+OutputFile::~OutputFile() = default;
 
-std::unique_ptr<juce::FileOutputStream> ZenvarSplitOutputFile::createStream()
+std::unique_ptr<juce::FileOutputStream> OutputFile::createStream()
 {
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
 
     if (stream->failedToOpen())
-        throw ZenvarSplitFailure ("cannot write " + getTarget().getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+        throw Failure ("cannot write " + getTarget().getFullPathName() + ": " + stream->getStatus().getErrorMessage());
 
     return stream;
 }
 
-void ZenvarSplitOutputFile::commit()
+void OutputFile::commit()
 {
     jassert (! committed);
 
     if (! temporary.overwriteTargetFileWithTemporary())
-        throw ZenvarSplitFailure ("cannot move the finished output into place as " + getTarget().getFullPathName());
+        throw Failure ("cannot move the finished output into place as " + getTarget().getFullPathName());
 
     committed = true;
 }
 
-bool ZenvarSplitOutputFile::refersToSameFile (const juce::File& a, const juce::File& b)
+bool OutputFile::refersToSameFile (const juce::File& a, const juce::File& b)
 {
     std::error_code error;
     const auto pathA = std::filesystem::path (a.getFullPathName().toStdString());
@@ -42,3 +45,5 @@ bool ZenvarSplitOutputFile::refersToSameFile (const juce::File& a, const juce::F
 
     return pathA.lexically_normal() == pathB.lexically_normal();
 }
+
+} // namespace zenvar::split

@@ -4,23 +4,26 @@
 
 #include <memory>
 
+namespace zenvar::split
+{
+
 /** A file that appears under its name only once it is complete: it is written under a hidden
     temporary name beside its target and renamed onto the target by commit(). Dropped before
     commit(), it leaves nothing behind, so a failed run never leaves a partial or corrupt file.
     [main thread] */
-class ZenvarSplitOutputFile
+class OutputFile
 {
 public:
     /** Prepares to write `target`; its folder must exist. */
-    explicit ZenvarSplitOutputFile (const juce::File& target);
-    ~ZenvarSplitOutputFile();
+    explicit OutputFile (const juce::File& target);
+    ~OutputFile();
 
-    /** Opens the temporary file for writing; throws ZenvarSplitFailure when it cannot be created
+    /** Opens the temporary file for writing; throws Failure when it cannot be created
         (the message names the target). */
     std::unique_ptr<juce::FileOutputStream> createStream();
 
     /** Renames the finished temporary file onto the target, replacing an older file of that name;
-        throws ZenvarSplitFailure when that fails. Close every stream first. */
+        throws Failure when that fails. Close every stream first. */
     void commit();
 
     const juce::File& getTarget() const noexcept { return temporary.getTargetFile(); }
@@ -35,5 +38,7 @@ private:
     juce::TemporaryFile temporary;
     bool committed = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZenvarSplitOutputFile)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputFile)
 };
+
+} // namespace zenvar::split

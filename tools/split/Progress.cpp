@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+namespace zenvar::split
+{
+
 namespace
 {
 /** Runs shorter than this never show a bar. */
@@ -10,7 +13,7 @@ constexpr double redrawMilliseconds = 100.0;
 constexpr int barWidth = 40;
 } // namespace
 
-ZenvarSplitProgress::ZenvarSplitProgress (juce::int64 samples, double rate, std::FILE* output)
+Progress::Progress (juce::int64 samples, double rate, std::FILE* output)
     : totalSamples (samples)
     , sampleRate (rate)
     , stream (output)
@@ -19,12 +22,12 @@ ZenvarSplitProgress::ZenvarSplitProgress (juce::int64 samples, double rate, std:
 {
 }
 
-ZenvarSplitProgress::~ZenvarSplitProgress()
+Progress::~Progress()
 {
     finish();
 }
 
-void ZenvarSplitProgress::update (juce::int64 samplesDone)
+void Progress::update (juce::int64 samplesDone)
 {
     if (! isTerminal || totalSamples <= 0)
         return;
@@ -42,7 +45,7 @@ void ZenvarSplitProgress::update (juce::int64 samplesDone)
     std::fflush (stream);
 }
 
-void ZenvarSplitProgress::finish()
+void Progress::finish()
 {
     if (! drawn)
         return;
@@ -53,7 +56,7 @@ void ZenvarSplitProgress::finish()
     drawn = false;
 }
 
-juce::String ZenvarSplitProgress::renderBar (double fraction, double secondsDone, double secondsTotal, int width)
+juce::String Progress::renderBar (double fraction, double secondsDone, double secondsTotal, int width)
 {
     const auto clamped = juce::jlimit (0.0, 1.0, fraction);
     const auto filled = juce::roundToInt (clamped * width);
@@ -62,3 +65,5 @@ juce::String ZenvarSplitProgress::renderBar (double fraction, double secondsDone
            + juce::String (juce::roundToInt (clamped * 100.0)).paddedLeft (' ', 3) + "%  "
            + juce::String (secondsDone, 1) + " s of " + juce::String (secondsTotal, 1) + " s";
 }
+
+} // namespace zenvar::split

@@ -4,15 +4,18 @@
 
 #include <cstdio>
 
+namespace zenvar::split
+{
+
 /** A one-line progress bar on stderr while a long file is split. It draws only when stderr is a
     terminal and the work has already taken a moment, so short runs and pipes stay quiet, and it
     erases itself when done. [main thread] */
-class ZenvarSplitProgress
+class Progress
 {
 public:
     /** Follows work of `totalSamples` at `sampleRate`; `stream` is where the bar would go. */
-    ZenvarSplitProgress (juce::int64 totalSamples, double sampleRate, std::FILE* stream = stderr);
-    ~ZenvarSplitProgress();
+    Progress (juce::int64 totalSamples, double sampleRate, std::FILE* stream = stderr);
+    ~Progress();
 
     /** Reports that `samplesDone` of the total are done; redraws at most ten times a second. */
     void update (juce::int64 samplesDone);
@@ -31,3 +34,5 @@ private:
     bool drawn = false;
     double startMs, lastDrawMs = 0.0;
 };
+
+} // namespace zenvar::split

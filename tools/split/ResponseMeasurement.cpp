@@ -5,14 +5,17 @@
 #include <cmath>
 #include <complex>
 
+namespace zenvar::split
+{
+
 namespace
 {
 using Spectrum = std::vector<std::complex<double>>;
 
 /** Runs one impulse through the host and collects each band's response, `length` samples long. */
-std::array<std::vector<float>, ZenvarSplitHost::numBands> recordImpulseResponses (ZenvarSplitHost& host, int length)
+std::array<std::vector<float>, Host::numBands> recordImpulseResponses (Host& host, int length)
 {
-    std::array<std::vector<float>, ZenvarSplitHost::numBands> responses;
+    std::array<std::vector<float>, Host::numBands> responses;
     const auto blockSize = host.getMaxBlockSize();
     juce::AudioBuffer<float> input (host.getNumChannels(), blockSize);
     auto bands = host.createBandBuffers();
@@ -65,11 +68,11 @@ double magnitudeDecibelsAt (const Spectrum& spectrum, double hz, double binsPerH
 }
 } // namespace
 
-ZenvarSplitBandResponses ZenvarSplitResponseMeasurement::measure (ZenvarSplitHost& host, int numPoints)
+BandResponses ResponseMeasurement::measure (Host& host, int numPoints)
 {
     jassert (numPoints >= 2);
 
-    ZenvarSplitBandResponses result;
+    BandResponses result;
     result.sampleRate = host.getSampleRate();
     result.crossoversHz = host.getCrossoversHz();
 
@@ -77,7 +80,7 @@ ZenvarSplitBandResponses ZenvarSplitResponseMeasurement::measure (ZenvarSplitHos
     const auto size = 1 << order;
     const auto impulseResponses = recordImpulseResponses (host, size);
 
-    std::array<Spectrum, ZenvarSplitHost::numBands> spectra;
+    std::array<Spectrum, Host::numBands> spectra;
     Spectrum sum ((size_t) size / 2 + 1);
 
     for (size_t band = 0; band < spectra.size(); ++band)
@@ -103,3 +106,5 @@ ZenvarSplitBandResponses ZenvarSplitResponseMeasurement::measure (ZenvarSplitHos
 
     return result;
 }
+
+} // namespace zenvar::split

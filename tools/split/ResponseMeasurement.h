@@ -5,21 +5,24 @@
 #include <array>
 #include <vector>
 
+namespace zenvar::split
+{
+
 /** The magnitude responses of the four bands and of their sum, on a logarithmic frequency grid
     from 20 Hz to 20 kHz. */
-struct ZenvarSplitBandResponses
+struct BandResponses
 {
     double sampleRate = 0.0;
     std::array<float, 3> crossoversHz {};
     std::vector<double> frequenciesHz;
-    std::array<std::vector<double>, ZenvarSplitHost::numBands> bandDecibels;
+    std::array<std::vector<double>, Host::numBands> bandDecibels;
     std::vector<double> sumDecibels;
 };
 
 /** Measures the band responses through the plug-in: an impulse runs through the four hosted
     instances, and the spectrum of each instance's output is its band's response. The sum is the
     spectrum of the four outputs added, phases included. [main thread] */
-class ZenvarSplitResponseMeasurement
+class ResponseMeasurement
 {
 public:
     /** Lowest and highest frequency of the grid, in Hz. */
@@ -29,5 +32,7 @@ public:
     /** Measures through `host`, whose crossovers must already be applied, at `numPoints`
         frequencies. The impulse response is taken over at least one second, so even a 20 Hz
         crossover is resolved. */
-    static ZenvarSplitBandResponses measure (ZenvarSplitHost& host, int numPoints = 600);
+    static BandResponses measure (Host& host, int numPoints = 600);
 };
+
+} // namespace zenvar::split

@@ -4,7 +4,10 @@
 
 #include <cmath>
 
-const std::array<juce::Colour, 4> ZenvarSplitResponsePlot::bandColours { juce::Colour (0xffd0011b),
+namespace zenvar::split
+{
+
+const std::array<juce::Colour, 4> ResponsePlot::bandColours { juce::Colour (0xffd0011b),
                                                                          juce::Colour (0xff7ed321),
                                                                          juce::Colour (0xff4990e2),
                                                                          juce::Colour (0xfffe8712) };
@@ -49,14 +52,14 @@ struct PlotArea
 
     float xFor (double hz) const noexcept
     {
-        return ZenvarSplitResponsePlot::frequencyToX (hz, bounds.getX(), bounds.getWidth());
+        return ResponsePlot::frequencyToX (hz, bounds.getX(), bounds.getWidth());
     }
 
     float yFor (double decibels) const noexcept
     {
-        const auto clamped = juce::jlimit (ZenvarSplitResponsePlot::bottomDecibels - 12.0, ZenvarSplitResponsePlot::topDecibels, decibels);
-        const auto proportion = (ZenvarSplitResponsePlot::topDecibels - clamped)
-                                / (ZenvarSplitResponsePlot::topDecibels - ZenvarSplitResponsePlot::bottomDecibels);
+        const auto clamped = juce::jlimit (ResponsePlot::bottomDecibels - 12.0, ResponsePlot::topDecibels, decibels);
+        const auto proportion = (ResponsePlot::topDecibels - clamped)
+                                / (ResponsePlot::topDecibels - ResponsePlot::bottomDecibels);
         return bounds.getY() + (float) proportion * bounds.getHeight();
     }
 };
@@ -94,7 +97,7 @@ void drawFrequencyGrid (juce::Graphics& g, const PlotArea& area)
 
 void drawLevelGrid (juce::Graphics& g, const PlotArea& area)
 {
-    for (auto decibels = ZenvarSplitResponsePlot::bottomDecibels; decibels <= ZenvarSplitResponsePlot::topDecibels; decibels += 6.0)
+    for (auto decibels = ResponsePlot::bottomDecibels; decibels <= ResponsePlot::topDecibels; decibels += 6.0)
     {
         const auto y = area.yFor (decibels);
         const auto isLabelled = std::fmod (std::abs (decibels), 12.0) < 0.5;
@@ -143,14 +146,14 @@ juce::Path makeCurve (const PlotArea& area, const std::vector<double>& frequenci
     return curve;
 }
 
-void drawBands (juce::Graphics& g, const PlotArea& area, const ZenvarSplitBandResponses& responses)
+void drawBands (juce::Graphics& g, const PlotArea& area, const BandResponses& responses)
 {
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area.bounds.toNearestInt());
 
     for (size_t band = 0; band < responses.bandDecibels.size(); ++band)
     {
-        const auto colour = ZenvarSplitResponsePlot::bandColours[band];
+        const auto colour = ResponsePlot::bandColours[band];
         const auto curve = makeCurve (area, responses.frequenciesHz, responses.bandDecibels[band]);
 
         auto fill = curve;
@@ -169,7 +172,7 @@ void drawBands (juce::Graphics& g, const PlotArea& area, const ZenvarSplitBandRe
     g.strokePath (sum, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void drawCrossovers (juce::Graphics& g, const PlotArea& area, const ZenvarSplitBandResponses& responses)
+void drawCrossovers (juce::Graphics& g, const PlotArea& area, const BandResponses& responses)
 {
     const float dashes[] = { 4.0f, 4.0f };
 
@@ -208,7 +211,7 @@ void drawCrossovers (juce::Graphics& g, const PlotArea& area, const ZenvarSplitB
     }
 }
 
-void drawBandLetters (juce::Graphics& g, const PlotArea& area, const ZenvarSplitBandResponses& responses)
+void drawBandLetters (juce::Graphics& g, const PlotArea& area, const BandResponses& responses)
 {
     const std::array<double, 5> edges { lowestHz, responses.crossoversHz[0], responses.crossoversHz[1], responses.crossoversHz[2], highestHz };
     const char* letters[] = { "A", "B", "C", "D" };
@@ -222,13 +225,13 @@ void drawBandLetters (juce::Graphics& g, const PlotArea& area, const ZenvarSplit
             continue;
 
         const auto box = juce::Rectangle<float> (left, area.yFor (-15.0) - 13.0f, right - left, 26.0f);
-        g.setColour (ZenvarSplitResponsePlot::bandColours[band]);
+        g.setColour (ResponsePlot::bandColours[band]);
         g.setFont (makeFont (22.0f, true));
         g.drawText (letters[band], box, juce::Justification::centred);
     }
 }
 
-void drawHeader (juce::Graphics& g, juce::Rectangle<float> area, const ZenvarSplitBandResponses& responses)
+void drawHeader (juce::Graphics& g, juce::Rectangle<float> area, const BandResponses& responses)
 {
     g.setColour (textColour);
     g.setFont (makeFont (20.0f, true));
@@ -251,7 +254,7 @@ void drawLegend (juce::Graphics& g, juce::Rectangle<float> area)
 
     for (int i = (int) labels.size() - 1; i >= 0; --i)
     {
-        const auto colour = i < 4 ? ZenvarSplitResponsePlot::bandColours[(size_t) i] : sumColour;
+        const auto colour = i < 4 ? ResponsePlot::bandColours[(size_t) i] : sumColour;
         const auto textWidth = (float) g.getCurrentFont().getStringWidth (labels[(size_t) i]);
         x -= textWidth;
         g.setColour (textColour);
@@ -265,12 +268,12 @@ void drawLegend (juce::Graphics& g, juce::Rectangle<float> area)
 } // namespace
 
 //==============================================================================
-float ZenvarSplitResponsePlot::frequencyToX (double hz, float left, float width) noexcept
+float ResponsePlot::frequencyToX (double hz, float left, float width) noexcept
 {
     return left + width * (float) (std::log (hz / lowestHz) / std::log (highestHz / lowestHz));
 }
 
-juce::Image ZenvarSplitResponsePlot::render (const ZenvarSplitBandResponses& responses, float scale)
+juce::Image ResponsePlot::render (const BandResponses& responses, float scale)
 {
     juce::Image image (juce::Image::RGB, juce::roundToInt (logicalWidth * scale), juce::roundToInt (logicalHeight * scale), true);
     juce::Graphics g (image);
@@ -302,17 +305,19 @@ juce::Image ZenvarSplitResponsePlot::render (const ZenvarSplitBandResponses& res
     return image;
 }
 
-void ZenvarSplitResponsePlot::writePng (const ZenvarSplitBandResponses& responses, ZenvarSplitOutputFile& output)
+void ResponsePlot::writePng (const BandResponses& responses, OutputFile& output)
 {
     const auto image = render (responses);
     auto stream = output.createStream();
     juce::PNGImageFormat png;
 
     if (! png.writeImageToStream (image, *stream) || ! stream->getStatus().wasOk())
-        throw ZenvarSplitFailure ("writing the response plot " + output.getTarget().getFullPathName() + " failed");
+        throw Failure ("writing the response plot " + output.getTarget().getFullPathName() + " failed");
 
     stream->flush();
 
     if (! stream->getStatus().wasOk())
-        throw ZenvarSplitFailure ("writing the response plot " + output.getTarget().getFullPathName() + " failed");
+        throw Failure ("writing the response plot " + output.getTarget().getFullPathName() + " failed");
 }
+
+} // namespace zenvar::split

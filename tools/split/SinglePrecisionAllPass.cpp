@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zenvar::split
+{
+
 namespace
 {
 /** tan (w) rounded to the nearest float, or to the float on the other side of the exact value. */
@@ -17,7 +20,7 @@ float faithfulTangent (float w, bool otherRounding) noexcept
 }
 } // namespace
 
-float ZenvarSplitSinglePrecisionAllPass::Section::processSample (float input) noexcept
+float SinglePrecisionAllPass::Section::processSample (float input) noexcept
 {
     const auto v = (feedback2 * delay2 + feedback1 * delay1) + input;
     const auto output = ((middleTap * delay1 + v) + delay2) * gain;
@@ -26,7 +29,7 @@ float ZenvarSplitSinglePrecisionAllPass::Section::processSample (float input) no
     return output;
 }
 
-void ZenvarSplitSinglePrecisionAllPass::CrossoverAllPass::design (float sampleRate, float cutoffHz, bool otherTangentRounding) noexcept
+void SinglePrecisionAllPass::CrossoverAllPass::design (float sampleRate, float cutoffHz, bool otherTangentRounding) noexcept
 {
     const auto pi = 3.14159274f;
     const auto sinOfThreeQuarterPi = 0.70710677f;
@@ -46,20 +49,20 @@ void ZenvarSplitSinglePrecisionAllPass::CrossoverAllPass::design (float sampleRa
         section = { feedback1, feedback2, 1.0f / d, -2.0f };
 }
 
-float ZenvarSplitSinglePrecisionAllPass::CrossoverAllPass::processSample (float input) noexcept
+float SinglePrecisionAllPass::CrossoverAllPass::processSample (float input) noexcept
 {
     const auto low = lowSections[1].processSample (lowSections[0].processSample (input));
     const auto high = highSections[1].processSample (highSections[0].processSample (input));
     return high + low;
 }
 
-void ZenvarSplitSinglePrecisionAllPass::prepare (double sampleRate, const std::array<float, 3>& crossoversHz, int roundingVariant)
+void SinglePrecisionAllPass::prepare (double sampleRate, const std::array<float, 3>& crossoversHz, int roundingVariant)
 {
     for (size_t i = 0; i < allPasses.size(); ++i)
         allPasses[i].design ((float) sampleRate, crossoversHz[i], (roundingVariant & (1 << i)) != 0);
 }
 
-float ZenvarSplitSinglePrecisionAllPass::processSample (float input) noexcept
+float SinglePrecisionAllPass::processSample (float input) noexcept
 {
     auto output = input;
 
@@ -68,3 +71,5 @@ float ZenvarSplitSinglePrecisionAllPass::processSample (float input) noexcept
 
     return output;
 }
+
+} // namespace zenvar::split

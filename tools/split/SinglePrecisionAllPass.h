@@ -2,17 +2,20 @@
 
 #include <array>
 
+namespace zenvar::split
+{
+
 /** The plug-in's all-pass as single precision computes it: per crossover a fourth-order
     Linkwitz-Riley low-pass plus the matching high-pass (second-order Butterworth sections in
     direct form II, designed by the bilinear transform with tangent pre-warping, every step in
     single precision), the three crossovers in cascade.
 
-    Set beside the exact response (ZenvarSplitAllPassReference) it shows the floor that single
+    Set beside the exact response (AllPassReference) it shows the floor that single
     precision reaches with these filters. That floor depends on how each coefficient rounds, and a
     faithful single-precision tangent may round either way, so a rounding variant picks, for each
     crossover, the tangent rounded to nearest or the other faithful neighbour; the plug-in's own
     coefficients are one of the eight variants. */
-class ZenvarSplitSinglePrecisionAllPass
+class SinglePrecisionAllPass
 {
 public:
     static constexpr int numRoundingVariants = 8;
@@ -45,3 +48,5 @@ private:
 
     std::array<CrossoverAllPass, 3> allPasses;
 };
+
+} // namespace zenvar::split

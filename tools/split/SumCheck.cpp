@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zenvar::split
+{
+
 namespace
 {
 std::optional<double> energyRatioInDb (double numerator, double denominator)
@@ -15,7 +18,7 @@ std::optional<double> energyRatioInDb (double numerator, double denominator)
 }
 } // namespace
 
-void ZenvarSplitSumCheck::prepare (int numChannels, double sampleRate, const std::array<float, 3>& crossoversHz)
+void SumCheck::prepare (int numChannels, double sampleRate, const std::array<float, 3>& crossoversHz)
 {
     references.assign ((size_t) numChannels, {});
 
@@ -23,7 +26,7 @@ void ZenvarSplitSumCheck::prepare (int numChannels, double sampleRate, const std
     {
         channel.exact.prepare (sampleRate, crossoversHz);
 
-        for (int variant = 0; variant < ZenvarSplitSinglePrecisionAllPass::numRoundingVariants; ++variant)
+        for (int variant = 0; variant < SinglePrecisionAllPass::numRoundingVariants; ++variant)
             channel.singlePrecision[(size_t) variant].prepare (sampleRate, crossoversHz, variant);
     }
 
@@ -31,7 +34,7 @@ void ZenvarSplitSumCheck::prepare (int numChannels, double sampleRate, const std
     errorEnergy = signalEnergy = 0.0;
 }
 
-void ZenvarSplitSumCheck::addBlock (const juce::AudioBuffer<float>& input, const ZenvarSplitHost::BandBuffers& bands, int numSamples)
+void SumCheck::addBlock (const juce::AudioBuffer<float>& input, const Host::BandBuffers& bands, int numSamples)
 {
     for (size_t channel = 0; channel < references.size(); ++channel)
     {
@@ -58,17 +61,17 @@ void ZenvarSplitSumCheck::addBlock (const juce::AudioBuffer<float>& input, const
     }
 }
 
-std::optional<double> ZenvarSplitSumCheck::getErrorDb() const
+std::optional<double> SumCheck::getErrorDb() const
 {
     return energyRatioInDb (errorEnergy, signalEnergy);
 }
 
-std::optional<double> ZenvarSplitSumCheck::getFloorDb() const
+std::optional<double> SumCheck::getFloorDb() const
 {
     return energyRatioInDb (*std::max_element (floorEnergies.begin(), floorEnergies.end()), signalEnergy);
 }
 
-bool ZenvarSplitSumCheck::passes() const
+bool SumCheck::passes() const
 {
     const auto errorDb = getErrorDb();
 
@@ -78,7 +81,7 @@ bool ZenvarSplitSumCheck::passes() const
     return *errorDb <= *getFloorDb() + marginAboveFloorDb;
 }
 
-juce::String ZenvarSplitSumCheck::describe() const
+juce::String SumCheck::describe() const
 {
     const auto errorDb = getErrorDb();
 
@@ -94,3 +97,5 @@ juce::String ZenvarSplitSumCheck::describe() const
            + " dB relative to the signal; the same filters in single precision: " + juce::String (floorDb, 1)
            + " dB at worst; " + verdict;
 }
+
+} // namespace zenvar::split

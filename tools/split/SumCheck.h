@@ -7,16 +7,19 @@
 #include <optional>
 #include <vector>
 
-/** What --check measures: how far the sum of the four band signals is from the exact all-pass
-    response of the input (ZenvarSplitAllPassReference), accumulated over the whole file.
+namespace zenvar::split
+{
 
-    Beside it the same filters run in single precision (ZenvarSplitSinglePrecisionAllPass), in
+/** What --check measures: how far the sum of the four band signals is from the exact all-pass
+    response of the input (AllPassReference), accumulated over the whole file.
+
+    Beside it the same filters run in single precision (SinglePrecisionAllPass), in
     each of the ways a faithful single-precision design may round their coefficients. The worst of
     them is the floor: the plug-in rounds every step to single precision, so its band sum can be
     expected no closer to the exact response than that, and a correct split does not land far
     above it. Low crossovers at high sample rates raise the floor of any single-precision filter of
     this kind. [main thread] */
-class ZenvarSplitSumCheck
+class SumCheck
 {
 public:
     /** How far above the single-precision floor the band sum's error may lie and still pass. */
@@ -27,7 +30,7 @@ public:
     void prepare (int numChannels, double sampleRate, const std::array<float, 3>& crossoversHz);
 
     /** Adds the first `numSamples` of one block: the input and the four bands it gave. */
-    void addBlock (const juce::AudioBuffer<float>& input, const ZenvarSplitHost::BandBuffers& bands, int numSamples);
+    void addBlock (const juce::AudioBuffer<float>& input, const Host::BandBuffers& bands, int numSamples);
 
     /** Error energy of the band sum relative to the energy of the all-pass response, in dB;
         nothing for a silent input, where no ratio exists. */
@@ -45,15 +48,17 @@ public:
     juce::String describe() const;
 
 private:
-    using Variants = std::array<ZenvarSplitSinglePrecisionAllPass, ZenvarSplitSinglePrecisionAllPass::numRoundingVariants>;
+    using Variants = std::array<SinglePrecisionAllPass, SinglePrecisionAllPass::numRoundingVariants>;
 
     struct ChannelReferences
     {
-        ZenvarSplitAllPassReference exact;
+        AllPassReference exact;
         Variants singlePrecision;
     };
 
     std::vector<ChannelReferences> references;
-    std::array<double, ZenvarSplitSinglePrecisionAllPass::numRoundingVariants> floorEnergies {};
+    std::array<double, SinglePrecisionAllPass::numRoundingVariants> floorEnergies {};
     double errorEnergy = 0.0, signalEnergy = 0.0;
 };
+
+} // namespace zenvar::split

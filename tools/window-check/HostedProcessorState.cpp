@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+namespace zenvar::windowcheck
+{
+
 namespace
 {
 constexpr size_t processorBlockOffset = 16 + 160;
@@ -84,3 +87,5 @@ void HostedProcessorState::writeField (size_t offset, juce::uint32 value) noexce
     const auto littleEndian = juce::ByteOrder::swapIfBigEndian (value);
     std::memcpy (static_cast<char*> (componentState.getData()) + processorBlockOffset + offset, &littleEndian, sizeof (littleEndian));
 }
+
+} // namespace zenvar::windowcheck

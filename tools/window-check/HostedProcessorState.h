@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace zenvar::windowcheck
+{
+
 /** The processor's own 36-byte state block as found inside the state a VST3 host saves for a
     hosted Zenvar instance: in the XML's component state, behind the wrapper's 16-byte header and
     its 160-byte bank header. Reads link group, crossovers and zoom, edits them, and restores the
@@ -36,3 +39,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedProcessorState)
 };
+
+} // namespace zenvar::windowcheck

@@ -24,6 +24,8 @@
 #include <iostream>
 #include <vector>
 
+using namespace zenvar::windowcheck;
+
 #ifndef ZENVAR_WINDOW_CHECK_DEFAULT_BUNDLE
 #define ZENVAR_WINDOW_CHECK_DEFAULT_BUNDLE ""
 #endif

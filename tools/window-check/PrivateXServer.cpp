@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+namespace zenvar::windowcheck
+{
+
 PrivateXServer::PrivateXServer()
 {
     const juce::StringArray command { "Xvfb", "-displayfd", "1", "-terminate", "-nolisten", "tcp", "-extension", "MIT-SHM", "-screen", "0", "1280x1024x24" };
@@ -42,3 +45,5 @@ PrivateXServer::~PrivateXServer()
 
     server.kill();
 }
+
+} // namespace zenvar::windowcheck

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace zenvar::windowcheck
+{
+
 /** A virtual X display of our own (Xvfb) for as long as the object exists; this process and the
     programs it starts use it through DISPLAY, which is restored afterwards. The server ends with
     its last client, so it also goes if this process dies.
@@ -31,3 +34,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PrivateXServer)
 };
+
+} // namespace zenvar::windowcheck

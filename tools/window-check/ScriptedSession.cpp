@@ -1,5 +1,8 @@
 #include "tools/window-check/ScriptedSession.h"
 
+namespace zenvar::windowcheck
+{
+
 namespace
 {
 constexpr int tickMilliseconds = 20;
@@ -56,3 +59,5 @@ void ScriptedSession::finish (const juce::String& failedStepName)
     failedStep = failedStepName;
     juce::MessageManager::getInstance()->stopDispatchLoop();
 }
+
+} // namespace zenvar::windowcheck

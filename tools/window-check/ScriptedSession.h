@@ -5,6 +5,9 @@
 #include <functional>
 #include <vector>
 
+namespace zenvar::windowcheck
+{
+
 /** Runs a list of steps on the message thread inside JUCE's dispatch loop, as a host program
     would meet them: each step acts once, then waits until its condition holds, or the session
     fails after a generous timeout. The loop ends after the last step or the first failure.
@@ -50,3 +53,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScriptedSession)
 };
+
+} // namespace zenvar::windowcheck

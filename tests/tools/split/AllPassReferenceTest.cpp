@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+using namespace zenvar::split;
+
 TEST (ZenvarSplitAllPassReference, IsTheCascadeOfTheThreeCrossoverAllPasses)
 {
     for (const auto& setting : zenvar::test::allPassSettings)
     {
-        ZenvarSplitAllPassReference reference;
+        AllPassReference reference;
         reference.prepare (setting.sampleRate, setting.crossoversHz);
 
         for (const auto hz : zenvar::test::allPassProbeFrequencies)
@@ -31,7 +33,7 @@ TEST (ZenvarSplitAllPassReference, IsTheCascadeOfTheThreeCrossoverAllPasses)
 
 TEST (ZenvarSplitAllPassReference, ResetForgetsThePreviousSignal)
 {
-    ZenvarSplitAllPassReference reference;
+    AllPassReference reference;
     reference.prepare (44100.0, { 160.0f, 1000.0f, 5000.0f });
     std::vector<double> first, again;
 

@@ -4,20 +4,22 @@
 
 #include <gtest/gtest.h>
 
+using namespace zenvar::split;
+
 namespace
 {
-using Task = ZenvarSplitOptions::Task;
+using Task = Options::Task;
 
 const juce::String defaultBundle = "/build/Zenvar.vst3";
 
-ZenvarSplitCommandLine::Parsed parse (std::initializer_list<const char*> arguments)
+CommandLine::Parsed parse (std::initializer_list<const char*> arguments)
 {
     juce::StringArray list;
 
     for (auto* argument : arguments)
         list.add (argument);
 
-    return ZenvarSplitCommandLine::parse (list, defaultBundle);
+    return CommandLine::parse (list, defaultBundle);
 }
 
 juce::String describe (std::initializer_list<const char*> arguments)
@@ -127,9 +129,9 @@ TEST (ZenvarSplitCommandLine, RefusedCommandLinesNameTheirFault)
 
 TEST (ZenvarSplitCommandLine, WithoutAKnownBundleThePluginMustBeNamed)
 {
-    const auto withoutDefault = ZenvarSplitCommandLine::parse ({ "mix.wav" }, {});
+    const auto withoutDefault = CommandLine::parse ({ "mix.wav" }, {});
     EXPECT_TRUE (withoutDefault.errorMessage.contains ("--plugin")) << withoutDefault.errorMessage;
 
-    const auto named = ZenvarSplitCommandLine::parse ({ "mix.wav", "--plugin", "Zenvar.vst3" }, {});
+    const auto named = CommandLine::parse ({ "mix.wav", "--plugin", "Zenvar.vst3" }, {});
     EXPECT_TRUE (named.succeeded()) << named.errorMessage;
 }

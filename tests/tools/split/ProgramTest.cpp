@@ -9,6 +9,8 @@
 
 #include <functional>
 
+using namespace zenvar::split;
+
 namespace
 {
 constexpr int numBands = 4;
@@ -128,12 +130,12 @@ void expectBandsAddUpToTheAllPass (const AudioFileContents& input,
                                    const std::array<AudioFileContents, numBands>& bands,
                                    const std::array<float, 3>& crossoversHz)
 {
-    ZenvarSplitHost::BandBuffers bandSamples;
+    Host::BandBuffers bandSamples;
 
     for (size_t band = 0; band < bandSamples.size(); ++band)
         bandSamples[band] = bands[band].samples;
 
-    ZenvarSplitSumCheck check;
+    SumCheck check;
     check.prepare (input.numChannels, input.sampleRate, crossoversHz);
     check.addBlock (input.samples, bandSamples, input.samples.getNumSamples());
 
@@ -147,7 +149,7 @@ void expectBandsAddUpToTheAllPass (const AudioFileContents& input,
 
     const auto numValues = (double) input.numChannels * input.samples.getNumSamples();
     const auto roundingRatio = numValues * numBands * step * step / 12.0 / signalEnergy;
-    const auto floorRatio = std::pow (10.0, (*check.getFloorDb() + ZenvarSplitSumCheck::marginAboveFloorDb) / 10.0);
+    const auto floorRatio = std::pow (10.0, (*check.getFloorDb() + SumCheck::marginAboveFloorDb) / 10.0);
     const auto allowedDb = 10.0 * std::log10 (floorRatio + 2.0 * roundingRatio);
 
     EXPECT_LE (*check.getErrorDb(), allowedDb) << "floor " << *check.getFloorDb() << " dB";
@@ -225,7 +227,7 @@ TEST_F (ZenvarSplitProgramTest, FilesSplitIntoFourBandsOfTheirOwnFormatThatAddUp
         const double requestedHz[] = { 250.0, 2000.0, 8000.0 };
 
         for (size_t i = 0; i < heldHz.size(); ++i)
-            heldHz[i] = ZenvarSplitHost::normalisedToCrossoverHz (ZenvarSplitHost::crossoverToNormalised (requestedHz[i]));
+            heldHz[i] = Host::normalisedToCrossoverHz (Host::crossoverToNormalised (requestedHz[i]));
 
         expectBandsAddUpToTheAllPass (input, bands, heldHz);
     }

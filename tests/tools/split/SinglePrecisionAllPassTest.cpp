@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zenvar::split;
+
 class ZenvarSplitSinglePrecisionAllPassTest : public ::testing::TestWithParam<int>
 {
 };
@@ -15,7 +17,7 @@ TEST_P (ZenvarSplitSinglePrecisionAllPassTest, FollowsTheExactCascadeToSinglePre
 {
     for (const auto& setting : zenvar::test::allPassSettings)
     {
-        ZenvarSplitSinglePrecisionAllPass allPass;
+        SinglePrecisionAllPass allPass;
         allPass.prepare (setting.sampleRate, setting.crossoversHz, GetParam());
 
         for (const auto hz : zenvar::test::allPassProbeFrequencies)
@@ -34,14 +36,14 @@ TEST_P (ZenvarSplitSinglePrecisionAllPassTest, FollowsTheExactCascadeToSinglePre
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (RoundingVariants, ZenvarSplitSinglePrecisionAllPassTest, ::testing::Range (0, ZenvarSplitSinglePrecisionAllPass::numRoundingVariants));
+INSTANTIATE_TEST_SUITE_P (RoundingVariants, ZenvarSplitSinglePrecisionAllPassTest, ::testing::Range (0, SinglePrecisionAllPass::numRoundingVariants));
 
 TEST (ZenvarSplitSinglePrecisionAllPass, RoundingVariantsRoundTheTangentEachWay)
 {
     // At 250 Hz and 44100 Hz the two faithful roundings of the tangent give different
     // coefficients, so the variants with and without bit 0 must part somewhere.
     const std::array<float, 3> crossovers { 250.00002f, 2000.0f, 8000.0f };
-    ZenvarSplitSinglePrecisionAllPass nearest, other;
+    SinglePrecisionAllPass nearest, other;
     nearest.prepare (44100.0, crossovers, 0);
     other.prepare (44100.0, crossovers, 1);
 
