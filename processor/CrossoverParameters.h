@@ -22,6 +22,11 @@ constexpr int numCrossovers = 3;
 constexpr int numBands = 4;
 constexpr int firstBandSwitchIndex = 3;
 
+/** The range of every crossover in Hz, the ends of the square-law scale. The band strip's thumbs,
+    the read-out and the spectrum axis all span it. */
+constexpr float minimumCrossoverHz = 20.0f;
+constexpr float maximumCrossoverHz = 20000.0f;
+
 /** The seven parameters in host order: crossovers 1 to 3 (Hz), then band switches 1 to 4.
     Crossover i is the border between band i + 1 and band i + 2. */
 extern const std::array<ParameterSpec, numParameters> parameterTable;
