@@ -22,20 +22,12 @@ int scaled (float pixelsAtZoomOne, float zoomFactor) noexcept
 }
 } // namespace
 
-float EditorLayout::limitZoomFactor (float storedZoomFactor) noexcept
-{
-    if (! std::isfinite (storedZoomFactor) || storedZoomFactor < 1.0f)
-        return 1.0f;
-
-    return juce::jmin (storedZoomFactor, maximumZoomFactor);
-}
-
 juce::Point<int> EditorLayout::getWindowSize (float zoomFactor) noexcept
 {
-    zoomFactor = limitZoomFactor (zoomFactor);
+    zoomFactor = zenvar::limitZoomFactor (zoomFactor);
     const auto width = scaled ((float) baseWidth, zoomFactor);
 
-    if (zoomFactor <= 1.0f)
+    if (zoomFactor <= zenvar::unzoomedFactor)
         return { width, baseHeight };
 
     // std::round rounds halves away from zero, and the float overload keeps single precision.
@@ -44,8 +36,8 @@ juce::Point<int> EditorLayout::getWindowSize (float zoomFactor) noexcept
 
 EditorLayout EditorLayout::forWindow (int windowWidth, float zoomFactor) noexcept
 {
-    zoomFactor = limitZoomFactor (zoomFactor);
-    const auto isZoomedIn = zoomFactor > 1.0f;
+    zoomFactor = zenvar::limitZoomFactor (zoomFactor);
+    const auto isZoomedIn = zoomFactor > zenvar::unzoomedFactor;
     EditorLayout layout;
 
     layout.productIcon = { 4, 8, 79, 17 };

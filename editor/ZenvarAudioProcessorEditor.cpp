@@ -11,7 +11,6 @@ constexpr int timerIntervalMilliseconds = 16;
 constexpr int groupSelectorRadioGroup = 1;
 constexpr float labelPointHeightAtZoomOne = 10.5f;
 constexpr float readOutBoxWidthAtZoomOne = 30.0f;
-constexpr float zoomedInFactor = 1.5f;
 constexpr float logoOpacity = 0.4f;
 
 const std::array<juce::Colour, ZenvarMultiSlider::numBands> bandColours {
@@ -35,8 +34,7 @@ ZenvarAudioProcessorEditor::ZenvarAudioProcessorEditor (ZenvarAudioProcessor& pr
     , openWebPage (std::move (openWebPageToUse))
     , windowGradient (juce::Colour (0xff485563), 0.0f, 96.0f, juce::Colour (0xff29323c), 400.0f, 24.0f, false)
 {
-    scaleFactor = EditorLayout::limitZoomFactor (audioProcessor.editorScale.load());
-    setSize ((int) (400.0f * scaleFactor), (int) (120.0f * scaleFactor));
+    scaleFactor = zenvar::limitZoomFactor (audioProcessor.editorScale.load());
 
     const auto editorFont = juce::Font (createEditorTypeface());
     const auto labelFont = editorFont.withPointHeight (labelPointHeightAtZoomOne);
@@ -84,7 +82,7 @@ ZenvarAudioProcessorEditor::ZenvarAudioProcessorEditor (ZenvarAudioProcessor& pr
         groupButtons[(size_t) group].setToggleState (true, juce::dontSendNotification);
 
     zoomButton.addListener (this);
-    zoomButton.setToggleState (scaleFactor != 1.0f, juce::dontSendNotification);
+    zoomButton.setToggleState (scaleFactor != zenvar::unzoomedFactor, juce::dontSendNotification);
     addAndMakeVisible (zoomButton);
 
     loadImages();
@@ -218,14 +216,13 @@ void ZenvarAudioProcessorEditor::followDisplayScale()
 
 void ZenvarAudioProcessorEditor::followStoredZoomFactor()
 {
-    const auto storedZoomFactor = EditorLayout::limitZoomFactor (audioProcessor.editorScale.load());
+    const auto storedZoomFactor = zenvar::limitZoomFactor (audioProcessor.editorScale.load());
 
     if (differs (storedZoomFactor, scaleFactor))
     {
         scaleFactor = storedZoomFactor;
-        zoomButton.setToggleState (scaleFactor != 1.0f, juce::dontSendNotification);
+        zoomButton.setToggleState (scaleFactor != zenvar::unzoomedFactor, juce::dontSendNotification);
         applyScale (scaleFactor);
-        repaint();
     }
 }
 
@@ -305,7 +302,7 @@ void ZenvarAudioProcessorEditor::buttonClicked (juce::Button* button)
 void ZenvarAudioProcessorEditor::toggleZoom()
 {
     // From the factor shown, not from the button, which the click has already flipped.
-    scaleFactor = scaleFactor == 1.0f ? zoomedInFactor : 1.0f;
+    scaleFactor = scaleFactor == zenvar::unzoomedFactor ? zenvar::zoomedInFactor : zenvar::unzoomedFactor;
     audioProcessor.editorScale = scaleFactor;
     applyScale (scaleFactor);
 }

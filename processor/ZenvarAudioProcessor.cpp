@@ -1,15 +1,14 @@
 #include "ZenvarAudioProcessor.h"
 
 #include "editor/ZenvarAudioProcessorEditor.h"
+#include "processor/LinkGroups.h"
+#include "processor/ZoomFactor.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-constexpr int numLinkGroups = 8;
-constexpr float maximumEditorScale = 4.0f;
-
 /** The normalised default of a parameter, with the starting band's switch turned on. */
 float getNormalisedDefault (int index, int defaultActiveBand)
 {
@@ -71,7 +70,7 @@ ZenvarAudioProcessor::ZenvarAudioProcessor()
 {
     processorPool = &AudioProcessorPool::getInstance();
 
-    while (processorPool->getNumGroups() < numLinkGroups)
+    while (processorPool->getNumGroups() < zenvar::numLinkGroups)
         processorPool->addGroup();
 
     const auto position = processorPool->addProcessor (this, 0);
@@ -254,10 +253,8 @@ void ZenvarAudioProcessor::setStateInformation (const void* data, int sizeInByte
             parameter->setValueNotifyingHost (value);
     }
 
-    // A zoom below 1 (a missing field included) or not a finite number loads as 1; an absurdly large one
-    // is limited so the editor cannot ask for a window larger than any screen.
-    const auto scale = asFloat (readField (stream));
-    editorScale = std::isfinite (scale) ? juce::jlimit (1.0f, maximumEditorScale, scale) : 1.0f;
+    // A missing zoom field reads as 0 and so loads as 1.
+    editorScale = zenvar::limitZoomFactor (asFloat (readField (stream)));
 }
 
 //==============================================================================
@@ -292,7 +289,7 @@ void ZenvarAudioProcessor::copyCrossoversFrom (const ZenvarAudioProcessor* sourc
 
 void ZenvarAudioProcessor::moveToLinkGroup (int group)
 {
-    if (group == linkGroup.load() || ! juce::isPositiveAndBelow (group, numLinkGroups))
+    if (group == linkGroup.load() || ! juce::isPositiveAndBelow (group, zenvar::numLinkGroups))
         return;
 
     linkGroup = group;

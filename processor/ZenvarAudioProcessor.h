@@ -133,7 +133,8 @@ public:
         audio thread, read by the editor (relaxed: no other data depends on it). */
     std::atomic<bool> hostIsPlaying { false };
 
-    /** Zoom factor of the editor (1 or more), saved with the state. */
+    /** Zoom factor of the editor (1 to zenvar::maximumZoomFactor, see ZoomFactor.h), saved with the
+        state. */
     std::atomic<float> editorScale { 1.0f };
 
 private:
