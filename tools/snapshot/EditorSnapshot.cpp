@@ -1,5 +1,6 @@
 #include "tools/snapshot/EditorSnapshot.h"
 
+#include "processor/SavedState.h"
 #include "processor/ZenvarAudioProcessor.h"
 
 #include <cmath>
@@ -82,21 +83,17 @@ private:
     float lastNoise = 0.0f;
 };
 
-juce::MemoryBlock makeState (const EditorSnapshotOptions& options)
+SavedState::Bytes makeState (const EditorSnapshotOptions& options)
 {
-    juce::MemoryBlock state;
-    juce::MemoryOutputStream stream (state, false);
-    stream.writeInt (options.linkGroup);
+    SavedState state;
+    state.linkGroup = options.linkGroup;
+    state.crossoversHz = options.crossoversHz;
 
-    for (const auto hz : options.crossoversHz)
-        stream.writeFloat (hz);
+    for (size_t band = 0; band < state.bandSwitches.size(); ++band)
+        state.bandSwitches[band] = options.bandsOn[band] ? 1.0f : 0.0f;
 
-    for (const auto on : options.bandsOn)
-        stream.writeFloat (on ? 1.0f : 0.0f);
-
-    stream.writeFloat (options.zoomFactor);
-    stream.flush();
-    return state;
+    state.zoomFactor = options.zoomFactor;
+    return state.toBytes();
 }
 } // namespace
 
@@ -106,7 +103,7 @@ juce::Image renderEditorSnapshot (const EditorSnapshotOptions& options)
 
     // Restored as a host restores a session, then played.
     const auto state = makeState (options);
-    processor.setStateInformation (state.getData(), (int) state.getSize());
+    processor.setStateInformation (state.data(), (int) state.size());
     processor.prepareToPlay (sampleRateHz, samplesPerTick);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());

@@ -1,6 +1,8 @@
 #include "tools/split/Host.h"
 
+#include "tools/shared/HostedState.h"
 #include "tools/split/Failure.h"
+#include "tools/split/InstanceState.h"
 
 #include <cmath>
 #include <filesystem>
@@ -10,8 +12,6 @@ namespace zenvar::split
 
 namespace
 {
-constexpr int numCrossovers = 3;
-
 /** How long the link group's push and the plug-in's crossover ramps (10 ms) need at most, with a
     margin; the settling silence lasts this long plus one block. */
 constexpr double settlingSeconds = 0.02;
@@ -45,17 +45,6 @@ Host::~Host()
 }
 
 //==============================================================================
-float Host::crossoverToNormalised (double hz) noexcept
-{
-    return (float) std::sqrt ((hz - 20.0) / 19980.0);
-}
-
-float Host::normalisedToCrossoverHz (float normalisedValue) noexcept
-{
-    const auto v = (double) normalisedValue;
-    return (float) (v * v * 19980.0 + 20.0);
-}
-
 juce::File Host::resolveBundlePath (const juce::String& path)
 {
     const auto absolute = std::filesystem::absolute (std::filesystem::path (path.toStdString()));
@@ -116,9 +105,12 @@ void Host::prepareInstances()
         const auto& parameters = instance.getParameters();
 
         for (int index = 0; index < numCrossovers; ++index)
-            if (parameters.size() <= index || parameters[index]->getName (64) != "Crossover Frequency " + juce::String (index + 1))
-                throw Failure ("the plug-in does not offer \"Crossover Frequency " + juce::String (index + 1)
-                                          + "\" as parameter " + juce::String (index + 1));
+        {
+            const juce::String expectedName (parameterTable[(size_t) index].name);
+
+            if (parameters.size() <= index || parameters[index]->getName (64) != expectedName)
+                throw Failure ("the plug-in does not offer \"" + expectedName + "\" as parameter " + juce::String (index + 1));
+        }
 
         instance.setNonRealtime (true);
         instance.prepareToPlay (sampleRate, maxBlockSize);
@@ -133,8 +125,8 @@ void Host::verifyStartingArrangement()
     {
         const auto& state = states[(size_t) i];
 
-        if (state.linkGroup != 0 || state.getSoleBandOn() != i)
-            throw Failure (describeInstance (i) + " started with " + state.describe()
+        if (state.linkGroup != 0 || getSoleBandOn (state) != i)
+            throw Failure (describeInstance (i) + " started with " + describeInstanceState (state)
                                       + ", but the plug-in should have put it in link group 0 with only band "
                                       + juce::String (i + 1) + " on. Is another Zenvar instance already running in"
                                                                " this process, or is this an older build of the plug-in?");
@@ -142,16 +134,16 @@ void Host::verifyStartingArrangement()
 }
 
 //==============================================================================
-void Host::applyCrossovers (const std::array<double, 3>& crossoversHz)
+void Host::applyCrossovers (const std::array<double, numCrossovers>& crossoversHz)
 {
     std::array<float, numCrossovers> expectedHz {};
     const auto& firstParameters = instances[0]->getParameters();
 
     for (int index = 0; index < numCrossovers; ++index)
     {
-        const auto normalised = crossoverToNormalised (crossoversHz[(size_t) index]);
+        const auto normalised = frequencyToNormalised ((float) crossoversHz[(size_t) index], index);
         firstParameters[index]->setValue (normalised);
-        expectedHz[(size_t) index] = normalisedToCrossoverHz (normalised);
+        expectedHz[(size_t) index] = normalisedToFrequency (normalised);
     }
 
     runSilence ((int) std::ceil (settlingSeconds * sampleRate) + maxBlockSize);
@@ -159,7 +151,7 @@ void Host::applyCrossovers (const std::array<double, 3>& crossoversHz)
     heldCrossoversHz = expectedHz;
 }
 
-void Host::verifyCrossoversHeld (const std::array<float, 3>& expectedHz)
+void Host::verifyCrossoversHeld (const std::array<float, numCrossovers>& expectedHz)
 {
     const auto states = readInstanceStates();
 
@@ -173,7 +165,7 @@ void Host::verifyCrossoversHeld (const std::array<float, 3>& expectedHz)
 
             if (! (std::abs (held[(size_t) index] - expected) <= expected * 1.0e-6f))
                 throw Failure ("the link group did not carry the crossovers: " + describeInstance (i) + " holds "
-                                          + states[(size_t) i].describe() + " instead of crossovers "
+                                          + describeInstanceState (states[(size_t) i]) + " instead of crossovers "
                                           + juce::String (expectedHz[0], 1) + " Hz, " + juce::String (expectedHz[1], 1)
                                           + " Hz, " + juce::String (expectedHz[2], 1) + " Hz");
         }
@@ -221,15 +213,13 @@ void Host::process (const juce::AudioBuffer<float>& input, int numSamples, BandB
     }
 }
 
-std::array<InstanceState, Host::numBands> Host::readInstanceStates()
+std::array<SavedState, Host::numBands> Host::readInstanceStates()
 {
-    std::array<InstanceState, numBands> states;
+    std::array<SavedState, numBands> states;
 
     for (size_t i = 0; i < instances.size(); ++i)
     {
-        juce::MemoryBlock hostedState;
-        instances[i]->getStateInformation (hostedState);
-        const auto state = InstanceState::fromHostedState (hostedState);
+        const auto state = tools::HostedState::read (*instances[i]);
 
         if (! state.has_value())
             throw Failure ("could not read the state of " + describeInstance ((int) i)

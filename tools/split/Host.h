@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/split/InstanceState.h"
+#include "processor/SavedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,7 +20,7 @@ namespace zenvar::split
 class Host
 {
 public:
-    static constexpr int numBands = 4;
+    static constexpr int numBands = zenvar::numBands;
 
     /** One buffer per band, each with the host's channel count. */
     using BandBuffers = std::array<juce::AudioBuffer<float>, numBands>;
@@ -36,7 +36,7 @@ public:
         silence through all four until the link group has carried them and every crossover ramp
         has finished, so that the signal that follows meets steady filters with silent state.
         Throws Failure unless all four instances then hold them. */
-    void applyCrossovers (const std::array<double, 3>& crossoversHz);
+    void applyCrossovers (const std::array<double, numCrossovers>& crossoversHz);
 
     /** Runs the first `numSamples` (at most the block size) of `input` through the four
         instances, first instance first; band k's signal lands in bands[k]. */
@@ -45,26 +45,19 @@ public:
     /** Allocates band buffers of the host's channel count and block size. */
     BandBuffers createBandBuffers() const;
 
-    /** What each instance holds, read from the state it hands its host. */
-    std::array<InstanceState, numBands> readInstanceStates();
+    /** What each instance holds, read from the state it hands its host (the host's own
+        parameter cache never sees crossovers pushed through the link group). */
+    std::array<SavedState, numBands> readInstanceStates();
 
     /** The crossovers the instances hold (Hz), as the plug-in maps them from their normalised
         parameter values. Valid after applyCrossovers(). */
-    const std::array<float, 3>& getCrossoversHz() const noexcept { return heldCrossoversHz; }
+    const std::array<float, numCrossovers>& getCrossoversHz() const noexcept { return heldCrossoversHz; }
 
     int getNumChannels() const noexcept { return numChannels; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
 
     //==============================================================================
-    /** The plug-in's square-law crossover scale: the normalised parameter value of `hz`,
-        sqrt ((hz - 20) / 19980). */
-    static float crossoverToNormalised (double hz) noexcept;
-
-    /** The frequency in Hz that the plug-in derives from a normalised crossover value,
-        20 + 19980 v², computed in double precision and rounded to float as the plug-in does. */
-    static float normalisedToCrossoverHz (float normalisedValue) noexcept;
-
     /** Makes a bundle path absolute and free of "." and ".." parts, which JUCE's VST3 scanner
         needs to recognise the bundle. */
     static juce::File resolveBundlePath (const juce::String& path);
@@ -73,7 +66,7 @@ private:
     void loadInstances (const juce::File& bundle);
     void prepareInstances();
     void verifyStartingArrangement();
-    void verifyCrossoversHeld (const std::array<float, 3>& expectedHz);
+    void verifyCrossoversHeld (const std::array<float, numCrossovers>& expectedHz);
     void runSilence (int numSamples);
 
     int numChannels;
@@ -82,7 +75,7 @@ private:
 
     juce::VST3PluginFormat format;
     std::array<std::unique_ptr<juce::AudioPluginInstance>, numBands> instances;
-    std::array<float, 3> heldCrossoversHz {};
+    std::array<float, numCrossovers> heldCrossoversHz {};
     juce::AudioBuffer<float> silence;
     juce::MidiBuffer midi;
 

@@ -5,6 +5,7 @@
 #include "tools/split/Failure.h"
 #include "tools/split/Host.h"
 #include "tools/split/InputFile.h"
+#include "tools/split/InstanceState.h"
 #include "tools/split/OutputFile.h"
 #include "tools/split/Progress.h"
 #include "tools/split/ResponsePlot.h"
@@ -61,7 +62,7 @@ void printInstanceStates (Host& host)
     const auto states = host.readInstanceStates();
 
     for (size_t i = 0; i < states.size(); ++i)
-        std::cout << "instance " << (i + 1) << ": " << states[i].describe() << std::endl;
+        std::cout << "instance " << (i + 1) << ": " << describeInstanceState (states[i]) << std::endl;
 }
 } // namespace
 

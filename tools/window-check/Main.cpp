@@ -13,7 +13,9 @@
 // before it is taken for a fault. That is why this is a tool and not part of the test suite.
 
 #include "editor/EditorLayout.h"
-#include "tools/window-check/HostedProcessorState.h"
+#include "processor/CrossoverParameters.h"
+#include "processor/LinkGroups.h"
+#include "tools/shared/HostedState.h"
 #include "tools/window-check/PrivateXServer.h"
 #include "tools/window-check/ScriptedSession.h"
 
@@ -24,6 +26,8 @@
 #include <iostream>
 #include <vector>
 
+using namespace zenvar;
+using namespace zenvar::tools;
 using namespace zenvar::windowcheck;
 
 #ifndef ZENVAR_WINDOW_CHECK_DEFAULT_BUNDLE
@@ -114,6 +118,19 @@ bool isGreenish (juce::Colour c) { return c.getGreen() > c.getRed() + 30 && c.ge
 bool isGreyish (juce::Colour c) { return std::abs (c.getRed() - c.getGreen()) < 12 && std::abs (c.getGreen() - c.getBlue()) < 12; }
 int getBrightness (juce::Colour c) { return (c.getRed() + c.getGreen() + c.getBlue()) / 3; }
 
+/** The value of band `band`'s switch (0..3) as the host sees it. */
+float getBandSwitch (juce::AudioPluginInstance& instance, int band)
+{
+    return instance.getParameters()[firstBandSwitchIndex + band]->getValue();
+}
+
+/** The link group `instance` saves in its state, or -1 when the state cannot be read. */
+int getSavedLinkGroup (juce::AudioPluginInstance& instance)
+{
+    const auto state = HostedState::read (instance);
+    return state.has_value() ? state->linkGroup : -1;
+}
+
 /** Counts and reports the checks made after the session. */
 class Checks
 {
@@ -180,13 +197,14 @@ private:
 
     void prepareInstances (Checks& checks)
     {
-        HostedProcessorState otherState (other);
-        otherState.setLinkGroup (2);
-        otherState.setCrossoverHz (0, 300.0f);
-        otherState.setCrossoverHz (1, 2000.0f);
-        otherState.setCrossoverHz (2, 9000.0f);
-        otherState.restoreInto (other);
-        checks.expect (HostedProcessorState (other).getLinkGroup() == 2, "the other instance waits in link group 2");
+        if (auto otherState = HostedState::read (other))
+        {
+            otherState->linkGroup = 2;
+            otherState->crossoversHz = { 300.0f, 2000.0f, 9000.0f };
+            HostedState::restore (other, *otherState);
+        }
+
+        checks.expect (getSavedLinkGroup (other) == 2, "the other instance waits in link group 2");
 
         // Automation to 0 while the host is stopped: the editor's timer writes the nearest value
         // the band strip allows back, which tells the host that the editor is up and ticking.
@@ -222,13 +240,13 @@ private:
             "band D switched on by a click", [this]
             { clickOnScreen (screenPositionOf (bandPoint (1.0f, 3))); },
             [this]
-            { return shown.getParameters()[6]->getValue() == 1.0f; });
+            { return getBandSwitch (shown, 3) == 1.0f; });
 
         session.addStep (
             "selector 3 moves the instance to link group 2", [this]
             { clickOnScreen (screenPositionOf (layoutAt (1.0f).groupSelectors[2].getCentre())); },
             [this]
-            { return HostedProcessorState (shown).getLinkGroup() == 2; });
+            { return getSavedLinkGroup (shown) == 2; });
 
         session.addStep (
             "screen shows band D on and selector 3 lit", [] {}, [this]
@@ -244,7 +262,7 @@ private:
             "band B switched on by a click in the zoomed window", [this]
             { clickOnScreen (screenPositionOf (bandPoint (1.5f, 1))); },
             [this]
-            { return shown.getParameters()[4]->getValue() == 1.0f; });
+            { return getBandSwitch (shown, 1) == 1.0f; });
 
         session.addStep (
             "screen shows the zoomed editor, bands A, B and D on", [] {}, [this]
@@ -257,7 +275,7 @@ private:
         std::vector<float> bandChanges;
 
         for (const auto& [index, value] : hostEvents.changes)
-            if (index == 6)
+            if (index == firstBandSwitchIndex + 3)
                 bandChanges.push_back (value);
 
         checks.expect (bandChanges == std::vector<float> { 1.0f }, "the band click reached the host as one change of \"Band 4 Active\" to 1");
@@ -268,11 +286,12 @@ private:
 
         auto sameCrossovers = true;
 
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < numCrossovers; ++k)
             sameCrossovers = sameCrossovers && std::abs (shown.getParameters()[k]->getValue() - other.getParameters()[k]->getValue()) < 1.0e-6f;
 
         checks.expect (sameCrossovers, "in link group 2 the shown instance took over the group's crossovers");
-        checks.expect (HostedProcessorState (shown).getZoomFactor() == 1.5f, "the saved state carries zoom 1.5");
+        const auto shownState = HostedState::read (shown);
+        checks.expect (shownState.has_value() && shownState->zoomFactor == zoomedInFactor, "the saved state carries zoom 1.5");
         checks.expect (isGreyish (pixelAt (bandPoint (1.5f, 2))), "band C, never clicked, is grey on screen");
     }
 
@@ -301,7 +320,7 @@ private:
     juce::Point<int> bandPoint (float zoomFactor, int band) const
     {
         const auto lower = band > 0 ? shown.getParameters()[band - 1]->getValue() : 0.0f;
-        const auto upper = band < 3 ? shown.getParameters()[band]->getValue() : 1.0f;
+        const auto upper = band < numBands - 1 ? shown.getParameters()[band]->getValue() : 1.0f;
         return layoutAt (zoomFactor).bandStrip.getRelativePoint ((lower + upper) * 0.5f, 0.6f);
     }
 
@@ -318,7 +337,7 @@ private:
         const auto selectors = layoutAt (zoomFactor).groupSelectors;
         const auto nearEdge = [&] (int i)
         { return pixelAt (selectors[(size_t) i].getPosition() + juce::Point<int> (3, 8)); };
-        const auto darkest = juce::jmin (getBrightness (nearEdge ((selector + 1) % 8)), getBrightness (nearEdge ((selector + 2) % 8)));
+        const auto darkest = juce::jmin (getBrightness (nearEdge ((selector + 1) % numLinkGroups)), getBrightness (nearEdge ((selector + 2) % numLinkGroups)));
         return getBrightness (nearEdge (selector)) > darkest + 30;
     }
 

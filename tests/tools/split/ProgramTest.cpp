@@ -227,7 +227,7 @@ TEST_F (ZenvarSplitProgramTest, FilesSplitIntoFourBandsOfTheirOwnFormatThatAddUp
         const double requestedHz[] = { 250.0, 2000.0, 8000.0 };
 
         for (size_t i = 0; i < heldHz.size(); ++i)
-            heldHz[i] = Host::normalisedToCrossoverHz (Host::crossoverToNormalised (requestedHz[i]));
+            heldHz[i] = zenvar::normalisedToFrequency (zenvar::frequencyToNormalised ((float) requestedHz[i], (int) i));
 
         expectBandsAddUpToTheAllPass (input, bands, heldHz);
     }
