@@ -31,6 +31,19 @@ constexpr float maximumCrossoverHz = 20000.0f;
     Crossover i is the border between band i + 1 and band i + 2. */
 extern const std::array<ParameterSpec, numParameters> parameterTable;
 
+/** The crossovers' defaults in Hz, from the parameter table (160, 1000 and 5000), in the
+    precision a caller works in. [any thread] */
+template <typename FloatType = float>
+std::array<FloatType, numCrossovers> getDefaultCrossoversHz() noexcept
+{
+    std::array<FloatType, numCrossovers> defaults {};
+
+    for (size_t index = 0; index < defaults.size(); ++index)
+        defaults[index] = static_cast<FloatType> (parameterTable[index].defaultValue);
+
+    return defaults;
+}
+
 /** Maps a crossover parameter's normalised value 0..1 to Hz on the square-law scale,
     20 + 19980 v², evaluated in double precision and rounded to float. [any thread] */
 float normalisedToFrequency (float normalisedValue) noexcept;

@@ -4,57 +4,59 @@
 //                   [--crossovers 160,1000,5000] [--seed 7]
 //   zenvar-snapshot --editor out.png [the same options] [--group 3]
 
+#include "processor/CrossoverParameters.h"
+#include "processor/LinkGroups.h"
+#include "tools/shared/ArgumentCursor.h"
+#include "tools/shared/OptionValues.h"
 #include "tools/snapshot/ControlsSnapshot.h"
 #include "tools/snapshot/EditorSnapshot.h"
 
 #include <iostream>
+#include <optional>
 
+using namespace zenvar;
 using namespace zenvar::snapshot;
 
 namespace
 {
-void printUsage()
+void printUsage (std::ostream& stream)
 {
-    std::cerr << "usage: zenvar-snapshot --controls OUT.png [options]\n"
-                 "       zenvar-snapshot --editor OUT.png [options]\n"
-                 "  --controls OUT.png      the read-out and band strip over a made-up spectrum\n"
-                 "  --editor OUT.png        the whole window of a processor playing generated music\n"
-                 "options:\n"
-                 "  --zoom Z                the editor's zoom factor (default 1)\n"
-                 "  --density D             pixels per logical pixel (default 1)\n"
-                 "  --bands MASK            four 0/1 digits for bands A to D (default 1111)\n"
-                 "  --crossovers A,B,C      crossover frequencies in Hz (default 160,1000,5000)\n"
-                 "  --seed N                seed of the made-up spectrum or music (default 7)\n"
-                 "  --group G               lit link-group selector 1 to 8, editor only (default 1)\n";
+    stream << "usage: zenvar-snapshot --controls OUT.png [options]\n"
+              "       zenvar-snapshot --editor OUT.png [options]\n"
+              "  --controls OUT.png      the read-out and band strip over a made-up spectrum\n"
+              "  --editor OUT.png        the whole window of a processor playing generated music\n"
+              "options:\n"
+              "  --zoom Z                the editor's zoom factor (default 1)\n"
+              "  --density D             pixels per logical pixel (default 1)\n"
+              "  --bands MASK            four 0/1 digits for bands A to D (default 1111)\n"
+              "  --crossovers A,B,C      crossover frequencies in Hz (default 160,1000,5000)\n"
+              "  --seed N                seed of the made-up spectrum or music (default 7)\n"
+              "  --group G               lit link-group selector 1 to 8, editor only (default 1)\n"
+              "  -h, --help              show this text\n";
 }
 
-bool parseBands (const juce::String& mask, std::array<bool, 4>& bandsOn)
+bool parseBands (const juce::String& mask, std::array<bool, numBands>& bandsOn)
 {
-    if (mask.length() != 4 || !mask.containsOnly ("01"))
+    if (mask.length() != numBands || ! mask.containsOnly ("01"))
         return false;
 
-    for (int band = 0; band < 4; ++band)
+    for (int band = 0; band < numBands; ++band)
         bandsOn[static_cast<size_t> (band)] = mask[band] == '1';
 
     return true;
 }
 
-bool parseCrossovers (const juce::String& list, std::array<float, 3>& crossoversHz)
+/** Reads --crossovers as zenvar-split does; returns what is wrong with the list, if anything. */
+juce::String parseCrossovers (const juce::String& list, std::array<float, numCrossovers>& crossoversHz)
 {
-    const auto parts = juce::StringArray::fromTokens (list, ",", "");
+    std::array<double, numCrossovers> parsedHz {};
+    const auto problem = tools::parseCrossoverList (list, parsedHz);
 
-    if (parts.size() != 3)
-        return false;
+    if (problem.isEmpty())
+        for (size_t k = 0; k < crossoversHz.size(); ++k)
+            crossoversHz[k] = static_cast<float> (parsedHz[k]);
 
-    for (int k = 0; k < 3; ++k)
-    {
-        if (!parts[k].trim().containsOnly ("0123456789.") || parts[k].trim().isEmpty())
-            return false;
-
-        crossoversHz[static_cast<size_t> (k)] = parts[k].getFloatValue();
-    }
-
-    return true;
+    return problem;
 }
 
 bool parsePositive (const juce::String& text, float& value)
@@ -63,22 +65,22 @@ bool parsePositive (const juce::String& text, float& value)
     return text.containsOnly ("0123456789.") && value > 0.0f && value <= 8.0f;
 }
 
+bool parseGroup (const juce::String& text, int& linkGroup)
+{
+    linkGroup = text.getIntValue() - 1;
+    return text.containsOnly ("0123456789") && juce::isPositiveAndBelow (linkGroup, numLinkGroups);
+}
+
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
     juce::FileOutputStream stream (file);
 
-    if (!stream.openedOk())
+    if (! stream.openedOk())
         return false;
 
     juce::PNGImageFormat png;
     return png.writeImageToStream (image, stream) && stream.getStatus().wasOk();
-}
-
-bool parseGroup (const juce::String& text, int& linkGroup)
-{
-    linkGroup = text.getIntValue() - 1;
-    return text.containsOnly ("0123456789") && juce::isPositiveAndBelow (linkGroup, 8);
 }
 
 EditorSnapshotOptions makeEditorOptions (const ControlsSnapshotOptions& options, int linkGroup)
@@ -93,25 +95,39 @@ EditorSnapshotOptions makeEditorOptions (const ControlsSnapshotOptions& options,
     return editorOptions;
 }
 
-int run (const juce::StringArray& args)
+/** What the command line asks for: one picture, of the controls or of the editor. */
+struct Request
 {
     juce::String controlsPath, editorPath;
     ControlsSnapshotOptions options;
     int linkGroup = 0;
+};
 
-    for (int i = 0; i < args.size(); ++i)
+/** Reads the command line into `request`; returns the exit status to end with (0 after --help,
+    2 for a bad command line, with the usage on the error stream), or nothing to go on. */
+std::optional<int> readCommandLine (const juce::StringArray& args, Request& request)
+{
+    tools::ArgumentCursor cursor (args);
+    auto& options = request.options;
+
+    while (cursor.next())
     {
-        const auto& option = args[i];
-        const auto hasValue = i + 1 < args.size();
-        const auto value = hasValue ? args[i + 1] : juce::String();
-        auto valid = hasValue;
+        if (cursor.isHelp())
+        {
+            printUsage (std::cout);
+            return 0;
+        }
+
+        const auto& option = cursor.getName();
+        juce::String value, problem;
+        auto valid = cursor.takeValue (value);
 
         if (option == "--controls")
-            controlsPath = value;
+            request.controlsPath = value;
         else if (option == "--editor")
-            editorPath = value;
+            request.editorPath = value;
         else if (option == "--group")
-            valid = valid && parseGroup (value, linkGroup);
+            valid = valid && parseGroup (value, request.linkGroup);
         else if (option == "--zoom")
             valid = valid && parsePositive (value, options.zoomFactor);
         else if (option == "--density")
@@ -119,33 +135,37 @@ int run (const juce::StringArray& args)
         else if (option == "--bands")
             valid = valid && parseBands (value, options.bandsOn);
         else if (option == "--crossovers")
-            valid = valid && parseCrossovers (value, options.crossoversHz);
+            problem = valid ? parseCrossovers (value, options.crossoversHz) : juce::String();
         else if (option == "--seed")
             options.spectrumSeed = value.getIntValue();
         else
             valid = false;
 
-        if (!valid)
+        if (! valid || problem.isNotEmpty())
         {
-            std::cerr << "zenvar-snapshot: bad or incomplete option '" << option << "'\n";
-            printUsage();
+            std::cerr << "zenvar-snapshot: " << (problem.isNotEmpty() ? problem : "bad or incomplete option '" + option + "'") << "\n";
+            printUsage (std::cerr);
             return 2;
         }
-
-        ++i;
     }
 
-    if (controlsPath.isEmpty() == editorPath.isEmpty())
+    if (request.controlsPath.isEmpty() == request.editorPath.isEmpty())
     {
-        printUsage();
+        printUsage (std::cerr);
         return 2;
     }
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (controlsPath.isNotEmpty() ? controlsPath : editorPath);
-    const auto image = controlsPath.isNotEmpty() ? renderControlsSnapshot (options)
-                                                 : renderEditorSnapshot (makeEditorOptions (options, linkGroup));
+    return std::nullopt;
+}
 
-    if (!writePng (image, file))
+int run (const Request& request)
+{
+    const auto& path = request.controlsPath.isNotEmpty() ? request.controlsPath : request.editorPath;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto image = request.controlsPath.isNotEmpty() ? renderControlsSnapshot (request.options)
+                                                         : renderEditorSnapshot (makeEditorOptions (request.options, request.linkGroup));
+
+    if (! writePng (image, file))
     {
         std::cerr << "zenvar-snapshot: cannot write " << file.getFullPathName() << "\n";
         return 1;
@@ -157,11 +177,16 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
 
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    return run (args);
+    Request request;
+
+    if (const auto status = readCommandLine (args, request))
+        return *status;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return run (request);
 }

@@ -1,89 +1,15 @@
 #include "tools/split/CommandLine.h"
 
-#include <cerrno>
+#include "tools/shared/ArgumentCursor.h"
+#include "tools/shared/OptionValues.h"
+
 #include <cmath>
-#include <cstdlib>
 
 namespace zenvar::split
 {
 
 namespace
 {
-/** Reads a whole argument as a finite number; anything else ("12k", "", "nan") fails. */
-bool parseNumber (const juce::String& text, double& value)
-{
-    const auto trimmed = text.trim();
-
-    if (trimmed.isEmpty())
-        return false;
-
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod (utf8.c_str(), &end);
-    return errno == 0 && end == utf8.c_str() + utf8.size() && std::isfinite (value);
-}
-
-juce::String formatHz (double hz)
-{
-    if (hz == std::floor (hz) && std::abs (hz) < 1.0e9)
-        return juce::String ((juce::int64) hz) + " Hz";
-
-    return juce::String (hz, 3).trimCharactersAtEnd ("0") + " Hz";
-}
-
-/** Walks the arguments, handing out option values in either "--name value" or "--name=value"
-    form. */
-class ArgumentCursor
-{
-public:
-    explicit ArgumentCursor (const juce::StringArray& args)
-        : arguments (args)
-    {
-    }
-
-    bool next()
-    {
-        if (++index >= arguments.size())
-            return false;
-
-        const auto& argument = arguments[index];
-        inlineValue = {};
-        hasInlineValue = argument.startsWith ("--") && argument.contains ("=");
-        name = hasInlineValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
-
-        if (hasInlineValue)
-            inlineValue = argument.fromFirstOccurrenceOf ("=", false, false);
-
-        return true;
-    }
-
-    const juce::String& getName() const noexcept { return name; }
-    bool hasValueAttached() const noexcept { return hasInlineValue; }
-
-    /** The value of the current option; false when the command line ends first. */
-    bool takeValue (juce::String& value)
-    {
-        if (hasInlineValue)
-        {
-            value = inlineValue;
-            return true;
-        }
-
-        if (index + 1 >= arguments.size())
-            return false;
-
-        value = arguments[++index];
-        return true;
-    }
-
-private:
-    const juce::StringArray& arguments;
-    int index = -1;
-    juce::String name, inlineValue;
-    bool hasInlineValue = false;
-};
-
 juce::String checkTaskCombination (const Options& options, bool outputOptionGiven)
 {
     if (options.demoPath.isNotEmpty())
@@ -114,43 +40,13 @@ juce::String checkTaskCombination (const Options& options, bool outputOptionGive
 } // namespace
 
 //==============================================================================
-juce::String CommandLine::parseCrossovers (const juce::String& text, std::array<double, 3>& crossoversHz)
-{
-    const auto fields = juce::StringArray::fromTokens (text, ",", "");
-    std::array<double, 3> values {};
-
-    if (fields.size() != 3)
-        return "--crossovers needs three frequencies in Hz separated by commas, for example 160,1000,5000";
-
-    for (int i = 0; i < 3; ++i)
-    {
-        auto& value = values[(size_t) i];
-
-        if (! parseNumber (fields[i], value))
-            return "--crossovers: \"" + fields[i].trim() + "\" is not a frequency in Hz";
-
-        if (value < minimumCrossoverHz || value > maximumCrossoverHz)
-            return "--crossovers: crossover " + juce::String (i + 1) + " (" + formatHz (value)
-                   + ") is outside the plug-in's range of 20 to 20000 Hz";
-
-        if (i > 0 && value <= values[(size_t) i - 1])
-            return "--crossovers: the frequencies must ascend, but crossover " + juce::String (i + 1) + " ("
-                   + formatHz (value) + ") is not above crossover " + juce::String (i) + " ("
-                   + formatHz (values[(size_t) i - 1]) + ")";
-    }
-
-    crossoversHz = values;
-    return {};
-}
-
-CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments,
-                                                              const juce::String& defaultPluginPath)
+CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, const juce::String& defaultPluginPath)
 {
     Parsed parsed;
     auto& options = parsed.options;
     options.pluginPath = defaultPluginPath;
     auto outputOptionGiven = false;
-    ArgumentCursor cursor (arguments);
+    tools::ArgumentCursor cursor (arguments);
 
     auto fail = [&parsed] (const juce::String& message)
     {
@@ -168,7 +64,7 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments,
             return cursor.takeValue (value) && value.isNotEmpty();
         };
 
-        if (name == "-h" || name == "--help")
+        if (cursor.isHelp())
         {
             options.task = Options::Task::showHelp;
             return parsed;
@@ -186,7 +82,7 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments,
             if (! needsValue())
                 return fail ("--crossovers needs three frequencies in Hz, for example --crossovers 160,1000,5000");
 
-            const auto error = parseCrossovers (value, options.crossoversHz);
+            const auto error = tools::parseCrossoverList (value, options.crossoversHz);
 
             if (error.isNotEmpty())
                 return fail (error);
@@ -214,12 +110,12 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments,
         {
             double size = 0.0;
 
-            if (! needsValue() || ! parseNumber (value, size) || size != std::floor (size) || size < 16.0 || size > 65536.0)
+            if (! needsValue() || ! tools::parseNumber (value, size) || size != std::floor (size) || size < 16.0 || size > 65536.0)
                 return fail ("--block-size needs a whole number of samples from 16 to 65536");
 
             options.blockSize = (int) size;
         }
-        else if (name.startsWith ("-") && name != "-")
+        else if (cursor.isOption())
         {
             return fail ("unknown option " + name + " (zenvar-split --help lists the options)");
         }

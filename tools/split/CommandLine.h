@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/CrossoverParameters.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -26,7 +28,7 @@ struct Options
     juce::String plotPath;        // empty: no plot
     juce::String demoPath;
 
-    std::array<double, 3> crossoversHz { 160.0, 1000.0, 5000.0 };
+    std::array<double, numCrossovers> crossoversHz = getDefaultCrossoversHz<double>();
     bool check = false;
     bool report = false;
     int blockSize = 1024;
@@ -53,14 +55,6 @@ public:
 
     /** The --help text. */
     static juce::String getHelpText();
-
-    /** Lowest and highest crossover frequency the plug-in offers, in Hz. */
-    static constexpr double minimumCrossoverHz = 20.0;
-    static constexpr double maximumCrossoverHz = 20000.0;
-
-    /** Parses "a,b,c" into three ascending crossover frequencies within 20..20000 Hz; returns an
-        error message, or an empty string on success. */
-    static juce::String parseCrossovers (const juce::String& text, std::array<double, 3>& crossoversHz);
 };
 
 } // namespace zenvar::split

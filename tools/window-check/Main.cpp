@@ -6,7 +6,8 @@
 //   zenvar-editor-window-check [--bundle Zenvar.vst3] [--out DIR]
 //
 // Writes editor-window-opened.png, editor-window-clicked.png and editor-window-zoomed.png into
-// DIR (default: the current directory). Exit status 0 when every check passed, 1 otherwise.
+// DIR (default: the current directory). Exit status 0 when every check passed, 1 when one failed,
+// 2 for a bad command line or missing tools (--help says the same).
 //
 // A JUCE plug-in inside a JUCE host on Linux shares the host's run loop, and on a machine short of
 // CPU time its window sometimes misses a repaint; a failed screen step is worth one more run
@@ -15,6 +16,7 @@
 #include "editor/EditorLayout.h"
 #include "processor/CrossoverParameters.h"
 #include "processor/LinkGroups.h"
+#include "tools/shared/ArgumentCursor.h"
 #include "tools/shared/HostedState.h"
 #include "tools/window-check/PrivateXServer.h"
 #include "tools/window-check/ScriptedSession.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 using namespace zenvar;
@@ -377,29 +380,70 @@ int runCheck (const juce::File& bundle, const juce::File& outputFolder)
     std::cout << (passed ? "all checks passed" : "some checks FAILED") << "; pictures in " << outputFolder.getFullPathName() << "\n";
     return passed ? 0 : 1;
 }
+const char* const usage = "usage: zenvar-editor-window-check [--bundle Zenvar.vst3] [--out DIR]\n";
+
+void printHelp()
+{
+    std::cout << usage
+              << "Opens the bundle's editor (default: the one this build made) in a real window on a private\n"
+                 "Xvfb display, clicks it through the X server and checks what the host sees and what the\n"
+                 "screen shows. Writes three pictures into DIR (default: the current directory).\n"
+                 "Exit status: 0 every check passed; 1 a check failed; 2 bad command line or missing tools.\n";
+}
+
+/** Reads the command line into `bundle` and `outputFolder`; returns the exit status to end with
+    (0 after --help, 2 for a bad command line), or nothing to go on. */
+std::optional<int> readCommandLine (const juce::StringArray& args, juce::File& bundle, juce::File& outputFolder)
+{
+    tools::ArgumentCursor cursor (args);
+
+    while (cursor.next())
+    {
+        if (cursor.isHelp())
+        {
+            printHelp();
+            return 0;
+        }
+
+        const auto& option = cursor.getName();
+        juce::String value;
+
+        if (option != "--bundle" && option != "--out")
+        {
+            std::cerr << "zenvar-editor-window-check: unknown option " << option << "\n" << usage;
+            return 2;
+        }
+
+        if (! cursor.takeValue (value) || value.isEmpty())
+        {
+            std::cerr << usage;
+            return 2;
+        }
+
+        (option == "--bundle" ? bundle : outputFolder) = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+    }
+
+    if (! bundle.exists())
+    {
+        std::cerr << usage;
+        return 2;
+    }
+
+    return std::nullopt;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
     juce::File bundle (ZENVAR_WINDOW_CHECK_DEFAULT_BUNDLE);
     auto outputFolder = juce::File::getCurrentWorkingDirectory();
+    juce::StringArray args;
 
-    for (int i = 1; i + 1 < argc; i += 2)
-    {
-        const juce::String option (argv[i]);
-        const auto value = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
 
-        if (option == "--bundle")
-            bundle = value;
-        else if (option == "--out")
-            outputFolder = value;
-    }
-
-    if (argc % 2 == 0 || ! bundle.exists())
-    {
-        std::cerr << "usage: zenvar-editor-window-check [--bundle Zenvar.vst3] [--out DIR]\n";
-        return 2;
-    }
+    if (const auto status = readCommandLine (args, bundle, outputFolder))
+        return *status;
 
     for (const auto* program : { "xdotool", "import" })
     {
