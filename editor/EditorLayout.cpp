@@ -10,6 +10,9 @@ constexpr int baseHeight = 120;
 /** Above zoom 1 the window loses this much height against a plain scaling of 120. */
 constexpr float zoomedHeightReduction = 10.5f;
 
+constexpr float labelPointHeightAtZoomOne = 10.5f;
+constexpr float readOutBoxWidthAtZoomOne = 30.0f;
+
 constexpr int selectorSize = 16;
 constexpr int selectorSpacing = 21;
 constexpr int firstSelectorFromRight = 214;
@@ -32,6 +35,16 @@ juce::Point<int> EditorLayout::getWindowSize (float zoomFactor) noexcept
 
     // std::round rounds halves away from zero, and the float overload keeps single precision.
     return { width, static_cast<int> (std::round ((float) baseHeight * zoomFactor - zoomedHeightReduction)) };
+}
+
+float EditorLayout::getLabelPointHeight (float zoomFactor) noexcept
+{
+    return labelPointHeightAtZoomOne * zenvar::limitZoomFactor (zoomFactor);
+}
+
+float EditorLayout::getReadOutBoxWidth (float zoomFactor) noexcept
+{
+    return readOutBoxWidthAtZoomOne * zenvar::limitZoomFactor (zoomFactor);
 }
 
 EditorLayout EditorLayout::forWindow (int windowWidth, float zoomFactor) noexcept

@@ -25,6 +25,14 @@ struct EditorLayout
         120 high at 1 and (int) roundf (120 · z - 10.5) high above 1. [any thread] */
     static juce::Point<int> getWindowSize (float zoomFactor) noexcept;
 
+    /** The point height of the font of the read-out and the band letters at a zoom factor,
+        limited as by `zenvar::limitZoomFactor`: 10.5 · z. [any thread] */
+    static float getLabelPointHeight (float zoomFactor) noexcept;
+
+    /** The width in pixels of each read-out's box at a zoom factor, limited as by
+        `zenvar::limitZoomFactor`: 30 · z. [any thread] */
+    static float getReadOutBoxWidth (float zoomFactor) noexcept;
+
     /** The children's bounds for a window `windowWidth` pixels wide at a zoom factor, limited as
         by `zenvar::limitZoomFactor`. [any thread] */
     static EditorLayout forWindow (int windowWidth, float zoomFactor) noexcept;

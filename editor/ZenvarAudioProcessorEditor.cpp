@@ -1,5 +1,6 @@
 #include "editor/ZenvarAudioProcessorEditor.h"
 
+#include "editor/EditorColours.h"
 #include "editor/EmbeddedResources.h"
 #include "plugin/ProductInfo.h"
 
@@ -9,16 +10,7 @@ namespace
 {
 constexpr int timerIntervalMilliseconds = 16;
 constexpr int groupSelectorRadioGroup = 1;
-constexpr float labelPointHeightAtZoomOne = 10.5f;
-constexpr float readOutBoxWidthAtZoomOne = 30.0f;
 constexpr float logoOpacity = 0.4f;
-
-const std::array<juce::Colour, ZenvarMultiSlider::numBands> bandColours {
-    juce::Colour (0xffd0011b), // A, red
-    juce::Colour (0xff7ed321), // B, green
-    juce::Colour (0xff4990e2), // C, blue
-    juce::Colour (0xfffe8712), // D, orange
-};
 
 /** Differs also when either side is NaN, so a NaN parameter is always handed to the strip. */
 bool differs (float a, float b) noexcept
@@ -32,12 +24,12 @@ ZenvarAudioProcessorEditor::ZenvarAudioProcessorEditor (ZenvarAudioProcessor& pr
     : juce::AudioProcessorEditor (processorToEdit)
     , audioProcessor (processorToEdit)
     , openWebPage (std::move (openWebPageToUse))
-    , windowGradient (juce::Colour (0xff485563), 0.0f, 96.0f, juce::Colour (0xff29323c), 400.0f, 24.0f, false)
+    , windowGradient (EditorColours::getWindowGradient())
 {
     scaleFactor = zenvar::limitZoomFactor (audioProcessor.editorScale.load());
 
     const auto editorFont = juce::Font (createEditorTypeface());
-    const auto labelFont = editorFont.withPointHeight (labelPointHeightAtZoomOne);
+    const auto labelFont = editorFont.withPointHeight (EditorLayout::getLabelPointHeight (zenvar::unzoomedFactor));
 
     logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     logoButton.addListener (this);
@@ -52,7 +44,7 @@ ZenvarAudioProcessorEditor::ZenvarAudioProcessorEditor (ZenvarAudioProcessor& pr
     bandStrip.setLabelFont (labelFont);
 
     for (int band = 0; band < ZenvarMultiSlider::numBands; ++band)
-        bandStrip.setBandColour (band, bandColours[(size_t) band]);
+        bandStrip.setBandColour (band, EditorColours::getBandColour (band));
 
     // Set before the editor listens, so these notify nobody and write nothing back.
     for (int k = 0; k < zenvar::numCrossovers; ++k)
@@ -130,10 +122,10 @@ void ZenvarAudioProcessorEditor::applyScale (float factor)
     const auto size = EditorLayout::getWindowSize (factor);
     setSize (size.x, size.y);
 
-    const auto labelFont = bandStrip.getLabelFont().withPointHeight (labelPointHeightAtZoomOne * factor);
+    const auto labelFont = bandStrip.getLabelFont().withPointHeight (EditorLayout::getLabelPointHeight (factor));
     bandStrip.setLabelFont (labelFont);
     valueBar.setFont (labelFont);
-    valueBar.setBoxWidth (readOutBoxWidthAtZoomOne * factor);
+    valueBar.setBoxWidth (EditorLayout::getReadOutBoxWidth (factor));
 
     repaint();
 }

@@ -2,6 +2,8 @@
 
 #include "controls/ZenvarMultiSlider.h"
 #include "controls/ZenvarValueBar.h"
+#include "editor/EditorColours.h"
+#include "editor/EditorLayout.h"
 #include "editor/EmbeddedResources.h"
 #include "processor/CrossoverParameters.h"
 
@@ -13,8 +15,6 @@ namespace zenvar::snapshot
 
 namespace
 {
-const juce::Colour bandColours[] = { juce::Colour (0xffd0011b), juce::Colour (0xff7ed321), juce::Colour (0xff4990e2), juce::Colour (0xfffe8712) };
-
 constexpr int margin = 5;
 constexpr double snapshotSampleRateHz = 48000.0;
 constexpr int spectrumFrames = 24;
@@ -43,37 +43,36 @@ std::vector<kiss_fft_cpx> makeSpectrumFrame (juce::Random& random)
     return frame;
 }
 
-/** The read-out and the band strip stacked as in the editor, over the window's colours. */
+/** The read-out and the band strip where the editor places them, with the window's rows above
+    the read-out cropped off but for a margin, over the window's colours. */
 class ControlsPanel : public juce::Component
 {
 public:
-    explicit ControlsPanel (const ControlsSnapshotOptions& options)
+    explicit ControlsPanel (const SnapshotOptions& options)
     {
         const auto zoom = options.zoomFactor;
-        const auto stripX = static_cast<int> (5.0f * zoom);
-        const auto barHeight = static_cast<int> (16.0f * zoom);
+        const auto windowSize = EditorLayout::getWindowSize (zoom);
+        const auto layout = EditorLayout::forWindow (windowSize.x, zoom);
 
-        valueBar.setBounds (stripX, margin, static_cast<int> (390.0f * zoom), barHeight);
-        strip.setBounds (stripX, margin + barHeight, static_cast<int> (390.0f * zoom), static_cast<int> (72.0f * zoom));
-        setSize (static_cast<int> (400.0f * zoom), strip.getBottom() + margin);
+        windowRowsAbove = layout.valueBar.getY() - margin;
+        valueBar.setBounds (layout.valueBar.translated (0, -windowRowsAbove));
+        strip.setBounds (layout.bandStrip.translated (0, -windowRowsAbove));
+        setSize (windowSize.x, strip.getBottom() + margin);
 
-        // In the window the read-out starts at y = 27, or 30 when zoomed in.
-        windowRowsAbove = static_cast<float> ((zoom > 1.0f ? 30 : 27) - margin);
-
-        const auto font = juce::Font (createEditorTypeface()).withPointHeight (10.5f * zoom);
+        const auto font = juce::Font (createEditorTypeface()).withPointHeight (EditorLayout::getLabelPointHeight (zoom));
         valueBar.setFont (font);
-        valueBar.setBoxWidth (30.0f * zoom);
+        valueBar.setBoxWidth (EditorLayout::getReadOutBoxWidth (zoom));
         strip.setValueBar (&valueBar);
         strip.setLabelFont (font);
 
         for (int band = 0; band < ZenvarMultiSlider::numBands; ++band)
         {
-            strip.setBandColour (band, bandColours[band]);
+            strip.setBandColour (band, EditorColours::getBandColour (band));
             strip.setBandActive (band, options.bandsOn[static_cast<size_t> (band)], false);
         }
 
-        for (int k = 0; k < 3; ++k)
-            strip.setValue (k, zenvar::frequencyToNormalised (options.crossoversHz[static_cast<size_t> (k)], k), false);
+        for (int k = 0; k < numCrossovers; ++k)
+            strip.setValue (k, frequencyToNormalised (options.crossoversHz[static_cast<size_t> (k)], k), false);
 
         addAndMakeVisible (valueBar);
         addAndMakeVisible (strip);
@@ -96,21 +95,24 @@ public:
     void paint (juce::Graphics& g) override
     {
         // The window's gradient, shifted up by as much as this panel crops off the window's top.
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff485563), 0.0f, 96.0f - windowRowsAbove, juce::Colour (0xff29323c), 400.0f, 24.0f - windowRowsAbove, false));
+        auto gradient = EditorColours::getWindowGradient();
+        gradient.point1.y -= (float) windowRowsAbove;
+        gradient.point2.y -= (float) windowRowsAbove;
+        g.setGradientFill (gradient);
         g.fillAll();
     }
 
 private:
-    float windowRowsAbove = 0.0f;
+    int windowRowsAbove = 0;
     ZenvarValueBar valueBar;
     ZenvarMultiSlider strip;
 };
 } // namespace
 
-juce::Image renderControlsSnapshot (const ControlsSnapshotOptions& options)
+juce::Image renderControlsSnapshot (const SnapshotOptions& options)
 {
     ControlsPanel panel (options);
-    panel.runSpectrum (options.spectrumSeed);
+    panel.runSpectrum (options.seed);
     return panel.createComponentSnapshot (panel.getLocalBounds(), true, options.pixelDensity);
 }
 

@@ -83,7 +83,7 @@ private:
     float lastNoise = 0.0f;
 };
 
-SavedState::Bytes makeState (const EditorSnapshotOptions& options)
+SavedState::Bytes makeState (const SnapshotOptions& options)
 {
     SavedState state;
     state.linkGroup = options.linkGroup;
@@ -97,7 +97,7 @@ SavedState::Bytes makeState (const EditorSnapshotOptions& options)
 }
 } // namespace
 
-juce::Image renderEditorSnapshot (const EditorSnapshotOptions& options)
+juce::Image renderEditorSnapshot (const SnapshotOptions& options)
 {
     ZenvarAudioProcessor processor;
 

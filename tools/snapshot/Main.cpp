@@ -83,24 +83,11 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return png.writeImageToStream (image, stream) && stream.getStatus().wasOk();
 }
 
-EditorSnapshotOptions makeEditorOptions (const ControlsSnapshotOptions& options, int linkGroup)
-{
-    EditorSnapshotOptions editorOptions;
-    editorOptions.zoomFactor = options.zoomFactor;
-    editorOptions.pixelDensity = options.pixelDensity;
-    editorOptions.crossoversHz = options.crossoversHz;
-    editorOptions.bandsOn = options.bandsOn;
-    editorOptions.linkGroup = linkGroup;
-    editorOptions.seed = options.spectrumSeed;
-    return editorOptions;
-}
-
 /** What the command line asks for: one picture, of the controls or of the editor. */
 struct Request
 {
     juce::String controlsPath, editorPath;
-    ControlsSnapshotOptions options;
-    int linkGroup = 0;
+    SnapshotOptions options;
 };
 
 /** Reads the command line into `request`; returns the exit status to end with (0 after --help,
@@ -127,7 +114,7 @@ std::optional<int> readCommandLine (const juce::StringArray& args, Request& requ
         else if (option == "--editor")
             request.editorPath = value;
         else if (option == "--group")
-            valid = valid && parseGroup (value, request.linkGroup);
+            valid = valid && parseGroup (value, options.linkGroup);
         else if (option == "--zoom")
             valid = valid && parsePositive (value, options.zoomFactor);
         else if (option == "--density")
@@ -137,7 +124,7 @@ std::optional<int> readCommandLine (const juce::StringArray& args, Request& requ
         else if (option == "--crossovers")
             problem = valid ? parseCrossovers (value, options.crossoversHz) : juce::String();
         else if (option == "--seed")
-            options.spectrumSeed = value.getIntValue();
+            options.seed = value.getIntValue();
         else
             valid = false;
 
@@ -163,7 +150,7 @@ int run (const Request& request)
     const auto& path = request.controlsPath.isNotEmpty() ? request.controlsPath : request.editorPath;
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     const auto image = request.controlsPath.isNotEmpty() ? renderControlsSnapshot (request.options)
-                                                         : renderEditorSnapshot (makeEditorOptions (request.options, request.linkGroup));
+                                                         : renderEditorSnapshot (request.options);
 
     if (! writePng (image, file))
     {
