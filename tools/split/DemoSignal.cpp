@@ -1,10 +1,5 @@
 #include "tools/split/DemoSignal.h"
 
-#include "tools/split/Failure.h"
-#include "tools/split/OutputFile.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <cmath>
 
 namespace zenvar::split
@@ -195,26 +190,6 @@ juce::AudioBuffer<float> DemoSignal::render (double sampleRate)
             result.setSample (channel, i, (float) (mix.getSample (channel, i) * targetPeak / peak));
 
     return result;
-}
-
-void DemoSignal::writeTo (const juce::File& file)
-{
-    const auto signal = render (defaultSampleRate);
-    OutputFile output (file);
-    auto stream = output.createStream();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), defaultSampleRate, 2, 24, {}, 0));
-
-    if (writer == nullptr)
-        throw Failure ("cannot write " + file.getFullPathName());
-
-    stream.release(); // the writer owns it now
-
-    if (! writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()))
-        throw Failure ("writing " + file.getFullPathName() + " failed (is the disk full?)");
-
-    writer.reset();
-    output.commit();
 }
 
 } // namespace zenvar::split

@@ -18,10 +18,6 @@ public:
 
     /** Renders the signal in stereo at `sampleRate`, peaking at -1 dBFS. */
     static juce::AudioBuffer<float> render (double sampleRate = defaultSampleRate);
-
-    /** Writes the signal to `file` as a 24-bit stereo WAV at 44100 Hz, under a temporary name
-        until complete. Throws Failure when it cannot be written. */
-    static void writeTo (const juce::File& file);
 };
 
 } // namespace zenvar::split

@@ -11,6 +11,8 @@
 #include "tools/split/ResponsePlot.h"
 #include "tools/split/SumCheck.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <iostream>
 
 namespace zenvar::split
@@ -56,6 +58,28 @@ private:
     juce::File folder;
     bool keep = false;
 };
+
+/** Writes the demonstration signal to `file` as a 24-bit stereo WAV at its default rate, under a
+    temporary name until complete. */
+void writeDemoSignal (const juce::File& file)
+{
+    const auto signal = DemoSignal::render (DemoSignal::defaultSampleRate);
+    OutputFile output (file);
+    auto stream = output.createStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), DemoSignal::defaultSampleRate, 2, 24, {}, 0));
+
+    if (writer == nullptr)
+        throw Failure ("cannot write " + file.getFullPathName());
+
+    stream.release(); // the writer owns it now
+
+    if (! writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()))
+        throw Failure ("writing " + file.getFullPathName() + " failed (is the disk full?)");
+
+    writer.reset();
+    output.commit();
+}
 
 void printInstanceStates (Host& host)
 {
@@ -185,7 +209,7 @@ void Job::makeDemo()
     if (! file.getParentDirectory().isDirectory())
         throw Failure ("cannot write " + file.getFullPathName() + ": its folder does not exist");
 
-    DemoSignal::writeTo (file);
+    writeDemoSignal (file);
     std::cout << "demonstration signal: " << file.getFullPathName() << " ("
               << juce::String (DemoSignal::lengthInSeconds, 1) << " s, stereo, 44100 Hz, 24-bit WAV)" << std::endl;
 }
