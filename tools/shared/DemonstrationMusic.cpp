@@ -1,4 +1,4 @@
-#include "tools/split/DemoSignal.h"
+#include "tools/shared/DemonstrationMusic.h"
 
 #include <cmath>
 
