@@ -1,7 +1,7 @@
 #include "tools/split/Job.h"
 
 #include "tools/split/BandFiles.h"
-#include "tools/shared/DemonstrationMusic.h"
+#include "tools/split/DemoSignal.h"
 #include "tools/split/Failure.h"
 #include "tools/split/Host.h"
 #include "tools/split/InputFile.h"

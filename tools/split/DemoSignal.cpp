@@ -1,4 +1,4 @@
-#include "tools/shared/DemonstrationMusic.h"
+#include "tools/split/DemoSignal.h"
 
 #include <cmath>
 
