@@ -264,7 +264,7 @@ TEST (SavedStateBytes, FieldsTheBlockDoesNotCoverReadAsZero)
     juce::MemoryBlock longer (distinctStateBytes, sizeof (distinctStateBytes));
     longer.append ("trailing", 8);
 
-    for (const size_t numBytes : { 0, 3, 4, 19, 20, 22, 35, 36, 44 })
+    for (const auto numBytes : std::initializer_list<size_t> { 0, 3, 4, 19, 20, 22, 35, 36, 44 })
     {
         SCOPED_TRACE (juce::String ((int) numBytes) + " bytes");
         const auto read = fieldBitsOf (SavedState::fromBytes (longer.getData(), numBytes));
