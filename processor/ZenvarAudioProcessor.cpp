@@ -184,11 +184,25 @@ void ZenvarAudioProcessor::synchroniseCrossoversWithLinkGroup() noexcept
             continue;
 
         lastValue = value;
-        pushCrossoverToLinkGroup (index, value, [] (ZenvarAudioProcessor&) {});
+        pushCrossoverToLinkGroup (index, value);
 
         // A NaN value maps to NaN Hz, which the band splitter ignores: the last good target stays.
         bandSplitter.setCrossoverTarget (index, zenvar::normalisedToFrequency (value));
     }
+}
+
+/** Writes a crossover value into every other member of this instance's link group. The registry's
+    snapshot walk never blocks, so audio threads may call this. */
+void ZenvarAudioProcessor::pushCrossoverToLinkGroup (int index, float normalisedValue) const noexcept
+{
+    processorPool->forEachMemberOfGroup (linkGroup.load (std::memory_order_relaxed), [&] (juce::AudioProcessor* member)
+    {
+        if (member == this)
+            return;
+
+        if (auto* linkedInstance = dynamic_cast<ZenvarAudioProcessor*> (member))
+            linkedInstance->receivePushedCrossover (index, normalisedValue);
+    });
 }
 
 //==============================================================================
