@@ -1,8 +1,8 @@
 // A hosted instance's saved state, read and restored through the built bundle as the programs in
 // tools/ do it.
 
-#include "support/BuiltBundle.h"
 #include "tools/shared/HostedState.h"
+#include "support/BuiltBundle.h"
 
 #include <gtest/gtest.h>
 
