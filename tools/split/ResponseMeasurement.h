@@ -25,9 +25,9 @@ struct BandResponses
 class ResponseMeasurement
 {
 public:
-    /** Lowest and highest frequency of the grid, in Hz. */
-    static constexpr double lowestHz = 20.0;
-    static constexpr double highestHz = 20000.0;
+    /** Lowest and highest frequency of the grid, in Hz: the whole range a crossover can take. */
+    static constexpr double lowestHz = minimumCrossoverHz;
+    static constexpr double highestHz = maximumCrossoverHz;
 
     /** Measures through `host`, whose crossovers must already be applied, at `numPoints`
         frequencies. The impulse response is taken over at least one second, so even a 20 Hz

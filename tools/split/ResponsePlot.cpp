@@ -1,16 +1,12 @@
 #include "tools/split/ResponsePlot.h"
 
+#include "editor/EditorColours.h"
 #include "tools/split/Failure.h"
 
 #include <cmath>
 
 namespace zenvar::split
 {
-
-const std::array<juce::Colour, 4> ResponsePlot::bandColours { juce::Colour (0xffd0011b),
-                                                                         juce::Colour (0xff7ed321),
-                                                                         juce::Colour (0xff4990e2),
-                                                                         juce::Colour (0xfffe8712) };
 
 namespace
 {
@@ -22,13 +18,13 @@ const auto textColour = juce::Colour (0xffe8eaee);
 const auto mutedTextColour = juce::Colour (0xff8d94a3);
 const auto sumColour = juce::Colour (0xfff4f5f7);
 
-constexpr double lowestHz = 20.0;
-constexpr double highestHz = 20000.0;
+constexpr auto lowestHz = ResponseMeasurement::lowestHz;
+constexpr auto highestHz = ResponseMeasurement::highestHz;
 
 juce::String formatHz (double hz)
 {
     // Crossovers come back from the plug-in's float mapping a hair off round numbers
-    // (999.99994 Hz), so round before choosing the unit.
+    // (1000.00006 Hz), so round before choosing the unit.
     if (hz >= 999.5)
         return juce::String (std::round (hz / 10.0) / 100.0, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " kHz";
 
@@ -153,7 +149,7 @@ void drawBands (juce::Graphics& g, const PlotArea& area, const BandResponses& re
 
     for (size_t band = 0; band < responses.bandDecibels.size(); ++band)
     {
-        const auto colour = ResponsePlot::bandColours[band];
+        const auto colour = EditorColours::getBandColour ((int) band);
         const auto curve = makeCurve (area, responses.frequenciesHz, responses.bandDecibels[band]);
 
         auto fill = curve;
@@ -225,7 +221,7 @@ void drawBandLetters (juce::Graphics& g, const PlotArea& area, const BandRespons
             continue;
 
         const auto box = juce::Rectangle<float> (left, area.yFor (-15.0) - 13.0f, right - left, 26.0f);
-        g.setColour (ResponsePlot::bandColours[band]);
+        g.setColour (EditorColours::getBandColour ((int) band));
         g.setFont (makeFont (22.0f, true));
         g.drawText (letters[band], box, juce::Justification::centred);
     }
@@ -254,7 +250,7 @@ void drawLegend (juce::Graphics& g, juce::Rectangle<float> area)
 
     for (int i = (int) labels.size() - 1; i >= 0; --i)
     {
-        const auto colour = i < 4 ? ResponsePlot::bandColours[(size_t) i] : sumColour;
+        const auto colour = i < 4 ? EditorColours::getBandColour (i) : sumColour;
         const auto textWidth = (float) g.getCurrentFont().getStringWidth (labels[(size_t) i]);
         x -= textWidth;
         g.setColour (textColour);

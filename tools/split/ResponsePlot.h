@@ -18,9 +18,6 @@ public:
     static constexpr int logicalWidth = 900;
     static constexpr int logicalHeight = 500;
 
-    /** The band colours of the editor, A to D. */
-    static const std::array<juce::Colour, 4> bandColours;
-
     /** Renders the picture at `scale` times its logical size. */
     static juce::Image render (const BandResponses& responses, float scale = 2.0f);
 
