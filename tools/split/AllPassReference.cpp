@@ -15,7 +15,7 @@ double AllPassReference::AllPassSection::processSample (double input) noexcept
     return output;
 }
 
-void AllPassReference::prepare (double sampleRate, const std::array<float, 3>& crossoversHz)
+void AllPassReference::prepare (double sampleRate, const std::array<float, numCrossovers>& crossoversHz)
 {
     const auto pi = 3.141592653589793238;
 

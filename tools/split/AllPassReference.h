@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/CrossoverParameters.h"
+
 #include <array>
 
 namespace zenvar::split
@@ -15,7 +17,7 @@ class AllPassReference
 public:
     /** Designs the three all-passes for `crossoversHz` (each below half of `sampleRate`) and
         clears the signal state. */
-    void prepare (double sampleRate, const std::array<float, 3>& crossoversHz);
+    void prepare (double sampleRate, const std::array<float, numCrossovers>& crossoversHz);
 
     /** Clears the signal state, keeping the design. */
     void reset() noexcept;
@@ -34,7 +36,7 @@ private:
         double processSample (double input) noexcept;
     };
 
-    std::array<AllPassSection, 3> sections;
+    std::array<AllPassSection, numCrossovers> sections;
 };
 
 } // namespace zenvar::split

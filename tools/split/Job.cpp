@@ -259,7 +259,7 @@ juce::File Job::resolveOutputDirectory (const juce::File& input) const
     return folder;
 }
 
-void Job::checkNothingOverwritesInput (const InputFile& input, const std::array<juce::File, 4>& targets) const
+void Job::checkNothingOverwritesInput (const InputFile& input, const std::array<juce::File, numBands>& targets) const
 {
     auto refuse = [&input] (const juce::File& output)
     {

@@ -31,7 +31,7 @@ private:
     void checkCrossoversFit (double sampleRate) const;
     std::unique_ptr<OutputFile> drawResponsesIfAsked (double sampleRate) const;
     juce::File resolveOutputDirectory (const juce::File& input) const;
-    void checkNothingOverwritesInput (const InputFile& input, const std::array<juce::File, 4>& targets) const;
+    void checkNothingOverwritesInput (const InputFile& input, const std::array<juce::File, numBands>& targets) const;
 
     Options options;
 };

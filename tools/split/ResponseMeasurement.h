@@ -13,7 +13,7 @@ namespace zenvar::split
 struct BandResponses
 {
     double sampleRate = 0.0;
-    std::array<float, 3> crossoversHz {};
+    std::array<float, numCrossovers> crossoversHz {};
     std::vector<double> frequenciesHz;
     std::array<std::vector<double>, Host::numBands> bandDecibels;
     std::vector<double> sumDecibels;

@@ -212,7 +212,7 @@ void drawBandLetters (juce::Graphics& g, const PlotArea& area, const BandRespons
     const std::array<double, 5> edges { lowestHz, responses.crossoversHz[0], responses.crossoversHz[1], responses.crossoversHz[2], highestHz };
     const char* letters[] = { "A", "B", "C", "D" };
 
-    for (size_t band = 0; band < 4; ++band)
+    for (size_t band = 0; band < (size_t) numBands; ++band)
     {
         const auto left = area.xFor (edges[band]);
         const auto right = area.xFor (edges[band + 1]);
@@ -250,7 +250,7 @@ void drawLegend (juce::Graphics& g, juce::Rectangle<float> area)
 
     for (int i = (int) labels.size() - 1; i >= 0; --i)
     {
-        const auto colour = i < 4 ? EditorColours::getBandColour (i) : sumColour;
+        const auto colour = i < numBands ? EditorColours::getBandColour (i) : sumColour;
         const auto textWidth = (float) g.getCurrentFont().getStringWidth (labels[(size_t) i]);
         x -= textWidth;
         g.setColour (textColour);

@@ -56,7 +56,7 @@ float SinglePrecisionAllPass::CrossoverAllPass::processSample (float input) noex
     return high + low;
 }
 
-void SinglePrecisionAllPass::prepare (double sampleRate, const std::array<float, 3>& crossoversHz, int roundingVariant)
+void SinglePrecisionAllPass::prepare (double sampleRate, const std::array<float, numCrossovers>& crossoversHz, int roundingVariant)
 {
     for (size_t i = 0; i < allPasses.size(); ++i)
         allPasses[i].design ((float) sampleRate, crossoversHz[i], (roundingVariant & (1 << i)) != 0);

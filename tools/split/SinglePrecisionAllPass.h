@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/CrossoverParameters.h"
+
 #include <array>
 
 namespace zenvar::split
@@ -23,7 +25,7 @@ public:
     /** Designs the three all-passes for `crossoversHz` (each below half of `sampleRate`); bit i
         of `roundingVariant` (0..7) takes the other faithful rounding of crossover i's tangent.
         Clears the signal state. */
-    void prepare (double sampleRate, const std::array<float, 3>& crossoversHz, int roundingVariant);
+    void prepare (double sampleRate, const std::array<float, numCrossovers>& crossoversHz, int roundingVariant);
 
     /** One sample through the three all-passes. */
     float processSample (float input) noexcept;
@@ -46,7 +48,7 @@ private:
         float processSample (float input) noexcept;
     };
 
-    std::array<CrossoverAllPass, 3> allPasses;
+    std::array<CrossoverAllPass, numCrossovers> allPasses;
 };
 
 } // namespace zenvar::split

@@ -18,7 +18,7 @@ std::optional<double> energyRatioInDb (double numerator, double denominator)
 }
 } // namespace
 
-void SumCheck::prepare (int numChannels, double sampleRate, const std::array<float, 3>& crossoversHz)
+void SumCheck::prepare (int numChannels, double sampleRate, const std::array<float, numCrossovers>& crossoversHz)
 {
     references.assign ((size_t) numChannels, {});
 

@@ -27,7 +27,7 @@ public:
 
     /** Starts a check of `numChannels` channels at `sampleRate` with the crossovers the plug-in
         instances hold. */
-    void prepare (int numChannels, double sampleRate, const std::array<float, 3>& crossoversHz);
+    void prepare (int numChannels, double sampleRate, const std::array<float, numCrossovers>& crossoversHz);
 
     /** Adds the first `numSamples` of one block: the input and the four bands it gave. */
     void addBlock (const juce::AudioBuffer<float>& input, const Host::BandBuffers& bands, int numSamples);
