@@ -18,10 +18,10 @@ BandFiles::Targets BandFiles::planTargets (const juce::File& input, const juce::
 }
 
 BandFiles::BandFiles (const Targets& bandTargets,
-                                            juce::AudioFormat& audioFormat,
-                                            double rate,
-                                            int channels,
-                                            int bitsPerSample)
+                      juce::AudioFormat& audioFormat,
+                      double rate,
+                      int channels,
+                      int bitsPerSample)
     : format (audioFormat)
     , sampleRate (rate)
     , numChannels (channels)
@@ -29,7 +29,7 @@ BandFiles::BandFiles (const Targets& bandTargets,
 {
     if (! format.getPossibleBitDepths().contains (bitsPerSample))
         throw Failure ("cannot write the band files as " + juce::String (bitsPerSample) + "-bit "
-                                  + format.getFormatName() + "s, and they must keep the input's bit depth");
+                       + format.getFormatName() + "s, and they must keep the input's bit depth");
 
     for (size_t band = 0; band < targets.size(); ++band)
     {
@@ -39,8 +39,8 @@ BandFiles::BandFiles (const Targets& bandTargets,
 
         if (writers[band] == nullptr)
             throw Failure ("cannot write " + targets[band].getFullPathName() + " as a " + format.getFormatName()
-                                      + " with " + juce::String (numChannels) + " channels at " + juce::String (sampleRate, 0)
-                                      + " Hz and " + juce::String (bitsPerSample) + " bits");
+                           + " with " + juce::String (numChannels) + " channels at " + juce::String (sampleRate, 0)
+                           + " Hz and " + juce::String (bitsPerSample) + " bits");
 
         stream.release(); // the writer owns it now
     }
@@ -95,7 +95,7 @@ void BandFiles::verifyFinishedFile (const OutputFile& file) const
     if (reader == nullptr || reader->lengthInSamples != samplesWritten || (int) reader->numChannels != numChannels
         || reader->sampleRate != sampleRate)
         throw Failure ("writing " + file.getTarget().getFullPathName()
-                                  + " did not complete (is the disk full?); no band file was written");
+                       + " did not complete (is the disk full?); no band file was written");
 }
 
 } // namespace zenvar::split

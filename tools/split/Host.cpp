@@ -61,16 +61,16 @@ void Host::loadInstances (const juce::File& bundle)
 {
     if (! bundle.exists())
         throw Failure ("the Zenvar plug-in bundle was not found at " + bundle.getFullPathName()
-                                  + ".\nBuild it with scripts/run.sh (or: cmake --build <build folder> --target Zenvar_VST3),"
-                                    " or point --plugin at a Zenvar.vst3 bundle.");
+                       + ".\nBuild it with scripts/run.sh (or: cmake --build <build folder> --target Zenvar_VST3),"
+                         " or point --plugin at a Zenvar.vst3 bundle.");
 
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, bundle.getFullPathName());
 
     if (found.isEmpty())
         throw Failure (bundle.getFullPathName()
-                                  + " is not a VST3 bundle that can be loaded (rebuild it with scripts/run.sh,"
-                                  + " or point --plugin at a Zenvar.vst3 bundle)");
+                       + " is not a VST3 bundle that can be loaded (rebuild it with scripts/run.sh,"
+                       + " or point --plugin at a Zenvar.vst3 bundle)");
 
     const auto& description = *found.getFirst();
 
@@ -84,7 +84,7 @@ void Host::loadInstances (const juce::File& bundle)
 
         if (instances[i] == nullptr)
             throw Failure ("could not create " + describeInstance ((int) i) + " of the plug-in from "
-                                      + bundle.getFullPathName() + (error.isNotEmpty() ? ": " + error : juce::String()));
+                           + bundle.getFullPathName() + (error.isNotEmpty() ? ": " + error : juce::String()));
     }
 }
 
@@ -127,9 +127,9 @@ void Host::verifyStartingArrangement()
 
         if (state.linkGroup != 0 || getSoleBandOn (state) != i)
             throw Failure (describeInstance (i) + " started with " + describeInstanceState (state)
-                                      + ", but the plug-in should have put it in link group 0 with only band "
-                                      + juce::String (i + 1) + " on. Is another Zenvar instance already running in"
-                                                               " this process, or is this an older build of the plug-in?");
+                           + ", but the plug-in should have put it in link group 0 with only band "
+                           + juce::String (i + 1) + " on. Is another Zenvar instance already running in"
+                                                    " this process, or is this an older build of the plug-in?");
     }
 }
 
@@ -165,9 +165,9 @@ void Host::verifyCrossoversHeld (const std::array<float, numCrossovers>& expecte
 
             if (! (std::abs (held[(size_t) index] - expected) <= expected * 1.0e-6f))
                 throw Failure ("the link group did not carry the crossovers: " + describeInstance (i) + " holds "
-                                          + describeInstanceState (states[(size_t) i]) + " instead of crossovers "
-                                          + juce::String (expectedHz[0], 1) + " Hz, " + juce::String (expectedHz[1], 1)
-                                          + " Hz, " + juce::String (expectedHz[2], 1) + " Hz");
+                               + describeInstanceState (states[(size_t) i]) + " instead of crossovers "
+                               + juce::String (expectedHz[0], 1) + " Hz, " + juce::String (expectedHz[1], 1)
+                               + " Hz, " + juce::String (expectedHz[2], 1) + " Hz");
         }
     }
 }
@@ -223,7 +223,7 @@ std::array<SavedState, Host::numBands> Host::readInstanceStates()
 
         if (! state.has_value())
             throw Failure ("could not read the state of " + describeInstance ((int) i)
-                                      + "; is this an older build of the plug-in?");
+                           + "; is this an older build of the plug-in?");
 
         states[i] = *state;
     }

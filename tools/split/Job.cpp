@@ -220,8 +220,8 @@ void Job::checkCrossoversFit (double sampleRate) const
     for (const auto hz : options.crossoversHz)
         if (hz >= sampleRate * 0.5)
             throw Failure ("the crossover at " + juce::String (hz, 0) + " Hz lies at or above half the sample rate of "
-                                          + juce::String (sampleRate, 0) + " Hz; choose lower --crossovers for this file",
-                                      Failure::badArguments);
+                               + juce::String (sampleRate, 0) + " Hz; choose lower --crossovers for this file",
+                           Failure::badArguments);
 }
 
 std::unique_ptr<OutputFile> Job::drawResponsesIfAsked (double sampleRate) const
@@ -264,7 +264,7 @@ void Job::checkNothingOverwritesInput (const InputFile& input, const std::array<
     auto refuse = [&input] (const juce::File& output)
     {
         throw Failure ("the output " + output.getFullPathName() + " would overwrite the input "
-                                  + input.getFile().getFullPathName() + "; choose another --out folder or --plot name");
+                       + input.getFile().getFullPathName() + "; choose another --out folder or --plot name");
     };
 
     for (const auto& target : targets)
