@@ -244,7 +244,7 @@ std::array<juce::uint32, 9> fieldBitsOf (const SavedState& state)
 }
 } // namespace
 
-TEST (SavedStateBytes, EachFieldSitsAtItsOffsetLittleEndian)
+TEST (SavedStateLayout, EachFieldSitsAtItsOffsetLittleEndian)
 {
     static_assert (sizeof (distinctStateBytes) == SavedState::sizeInBytes);
 
@@ -252,13 +252,13 @@ TEST (SavedStateBytes, EachFieldSitsAtItsOffsetLittleEndian)
     EXPECT_EQ (std::memcmp (bytes.data(), distinctStateBytes, sizeof (distinctStateBytes)), 0);
 }
 
-TEST (SavedStateBytes, ReadingGivesBackEveryFieldBitForBit)
+TEST (SavedStateLayout, ReadingGivesBackEveryFieldBitForBit)
 {
     const auto state = SavedState::fromBytes (distinctStateBytes, sizeof (distinctStateBytes));
     EXPECT_EQ (fieldBitsOf (state), fieldBitsOf (makeDistinctState()));
 }
 
-TEST (SavedStateBytes, FieldsTheBlockDoesNotCoverReadAsZero)
+TEST (SavedStateLayout, FieldsTheBlockDoesNotCoverReadAsZero)
 {
     const auto whole = fieldBitsOf (makeDistinctState());
     juce::MemoryBlock longer (distinctStateBytes, sizeof (distinctStateBytes));
@@ -274,7 +274,7 @@ TEST (SavedStateBytes, FieldsTheBlockDoesNotCoverReadAsZero)
     }
 }
 
-TEST (SavedStateBytes, NullDataReadsAsAnEmptyBlock)
+TEST (SavedStateLayout, NullDataReadsAsAnEmptyBlock)
 {
     EXPECT_EQ (fieldBitsOf (SavedState::fromBytes (nullptr, 36)), fieldBitsOf (SavedState {}));
 }
