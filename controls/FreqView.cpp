@@ -1,5 +1,7 @@
 #include "controls/FreqView.h"
 
+#include "processor/CrossoverParameters.h"
+
 #include <cmath>
 
 namespace
@@ -37,8 +39,8 @@ float FreqView::getEffectiveSampleRate (double reportedSampleRateHz) noexcept
 FreqView::BinRange FreqView::getBinRange (float sampleRateHz) noexcept
 {
     const auto binWidth = sampleRateHz * 0.5f * (1.0f / static_cast<float> (numBins));
-    const auto first = static_cast<int> (minHz / binWidth);
-    const auto axisEnd = static_cast<int> (maxHz / binWidth);
+    const auto first = static_cast<int> (zenvar::minimumCrossoverHz / binWidth);
+    const auto axisEnd = static_cast<int> (zenvar::maximumCrossoverHz / binWidth);
 
     BinRange range;
     range.first = first;

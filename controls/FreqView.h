@@ -73,9 +73,6 @@ private:
     //==============================================================================
     void updatePositions() noexcept;
 
-    static constexpr float minHz = 20.0f;
-    static constexpr float maxHz = 20000.0f;
-
     std::array<float, numBins> levels {};
     std::array<float, numBins> xPositions {};
     std::array<float, numBins> yPositions {};

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr int numCrossoverThumbs = 3;
+constexpr int numCrossoverThumbs = zenvar::numCrossovers;
 constexpr float cornerSize = 4.5f;
 constexpr float pressDarkening = 0.05f;
 constexpr int letterAreaHeight = 20;

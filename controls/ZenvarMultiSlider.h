@@ -2,6 +2,7 @@
 
 #include "controls/FreqView.h"
 #include "controls/MultiSlider.h"
+#include "processor/CrossoverParameters.h"
 
 #include <array>
 
@@ -16,7 +17,7 @@ class ZenvarValueBar;
 class ZenvarMultiSlider : public MultiSlider
 {
 public:
-    static constexpr int numBands = 4;
+    static constexpr int numBands = zenvar::numBands;
 
     //==============================================================================
     /** Hears band switches as well as the thumb changes of `MultiSlider::Listener`. */

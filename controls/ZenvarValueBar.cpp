@@ -12,26 +12,20 @@ float limitToUnitRange (float value) noexcept
 
 juce::String wholeNumberText (float roundedValue)
 {
-    // Only a nonsense frequency range gets near this limit; it keeps the conversion defined.
+    // Only a nonsense frequency gets near this limit; it keeps the conversion defined.
     constexpr float largestShown = 1.0e15f;
     return juce::String (static_cast<juce::int64> (juce::jlimit (-largestShown, largestShown, roundedValue)));
 }
 } // namespace
 
-juce::String formatFrequency (float minHz, float maxHz, float normalisedValue)
+juce::String formatFrequency (float frequencyHz)
 {
-    jassert (std::isfinite (minHz) && std::isfinite (maxHz));
-
-    const auto v = static_cast<double> (limitToUnitRange (normalisedValue));
-    const auto rangeHz = maxHz - minHz;
-    const auto hz = static_cast<float> (static_cast<double> (minHz) + v * v * static_cast<double> (rangeHz));
-
-    if (std::isnan (hz))
+    if (std::isnan (frequencyHz))
         return {};
 
-    if (hz >= 1000.0f)
+    if (frequencyHz >= 1000.0f)
     {
-        const auto kilohertz = hz / 1000.0f;
+        const auto kilohertz = frequencyHz / 1000.0f;
         const auto nearest = std::round (kilohertz); // halves away from zero
 
         if (std::abs (nearest - kilohertz) < 0.1f)
@@ -40,7 +34,12 @@ juce::String formatFrequency (float minHz, float maxHz, float normalisedValue)
         return juce::String (static_cast<double> (kilohertz), 1) + "K";
     }
 
-    return wholeNumberText (std::round (hz));
+    return wholeNumberText (std::round (frequencyHz));
+}
+
+juce::String formatCrossover (float normalisedValue)
+{
+    return formatFrequency (zenvar::normalisedToFrequency (limitToUnitRange (normalisedValue)));
 }
 
 //==============================================================================
@@ -145,7 +144,7 @@ void ZenvarValueBar::paint (juce::Graphics& g)
     for (size_t k = 0; k < numReadOuts; ++k)
     {
         g.setFont (placements[k].collides ? smallFont : font);
-        g.drawText (formatFrequency (minHz, maxHz, values[k]),
+        g.drawText (formatCrossover (values[k]),
                     placements[k].box,
                     juce::Justification::centred,
                     true);

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "processor/CrossoverParameters.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 
-/** The text of one crossover read-out: the frequency of `normalisedValue` on the square-law scale
-    from `minHz` to `maxHz`, as a whole number below 1000 Hz ("160", and "1000" just below 1 kHz)
-    and in kilohertz above ("1.3K", "5K"). Values outside 0..1 read as the nearest end, NaN as 0.
-    [any thread] */
-juce::String formatFrequency (float minHz, float maxHz, float normalisedValue);
+/** A frequency as the read-out shows it: a whole number below 1000 Hz ("160", and "1000" just
+    below 1 kHz) and in kilohertz from there ("1.3K", "5K"). Empty for NaN. [any thread] */
+juce::String formatFrequency (float frequencyHz);
+
+/** The text of one crossover read-out: the frequency of the crossover's normalised value, formatted
+    as above. Values outside 0..1 read as the nearest end, NaN as 0. [any thread] */
+juce::String formatCrossover (float normalisedValue);
 
 /** The read-out strip above the band strip: the three crossover frequencies, each centred over
     its thumb. Read-outs that would touch shrink into a smaller font and stagger, the outer ones in
@@ -18,7 +22,7 @@ juce::String formatFrequency (float minHz, float maxHz, float normalisedValue);
 class ZenvarValueBar : public juce::Component
 {
 public:
-    static constexpr int numReadOuts = 3;
+    static constexpr int numReadOuts = zenvar::numCrossovers;
 
     //==============================================================================
     ZenvarValueBar();
@@ -64,8 +68,6 @@ private:
     //==============================================================================
     std::array<Placement, numReadOuts> computePlacements() const;
 
-    float minHz = 20.0f;
-    float maxHz = 20000.0f;
     std::array<float, numReadOuts> values {};
     juce::Font font;
     juce::Font smallFont;

@@ -10,6 +10,9 @@ constexpr int baseHeight = 120;
 /** Above zoom 1 the window loses this much height against a plain scaling of 120. */
 constexpr float zoomedHeightReduction = 10.5f;
 
+constexpr float labelPointHeightAtZoomOne = 10.5f;
+constexpr float readOutBoxWidthAtZoomOne = 30.0f;
+
 constexpr int selectorSize = 16;
 constexpr int selectorSpacing = 21;
 constexpr int firstSelectorFromRight = 214;
@@ -22,30 +25,32 @@ int scaled (float pixelsAtZoomOne, float zoomFactor) noexcept
 }
 } // namespace
 
-float EditorLayout::limitZoomFactor (float storedZoomFactor) noexcept
-{
-    if (! std::isfinite (storedZoomFactor) || storedZoomFactor < 1.0f)
-        return 1.0f;
-
-    return juce::jmin (storedZoomFactor, maximumZoomFactor);
-}
-
 juce::Point<int> EditorLayout::getWindowSize (float zoomFactor) noexcept
 {
-    zoomFactor = limitZoomFactor (zoomFactor);
+    zoomFactor = zenvar::limitZoomFactor (zoomFactor);
     const auto width = scaled ((float) baseWidth, zoomFactor);
 
-    if (zoomFactor <= 1.0f)
+    if (zoomFactor <= zenvar::unzoomedFactor)
         return { width, baseHeight };
 
     // std::round rounds halves away from zero, and the float overload keeps single precision.
     return { width, static_cast<int> (std::round ((float) baseHeight * zoomFactor - zoomedHeightReduction)) };
 }
 
+float EditorLayout::getLabelPointHeight (float zoomFactor) noexcept
+{
+    return labelPointHeightAtZoomOne * zenvar::limitZoomFactor (zoomFactor);
+}
+
+float EditorLayout::getReadOutBoxWidth (float zoomFactor) noexcept
+{
+    return readOutBoxWidthAtZoomOne * zenvar::limitZoomFactor (zoomFactor);
+}
+
 EditorLayout EditorLayout::forWindow (int windowWidth, float zoomFactor) noexcept
 {
-    zoomFactor = limitZoomFactor (zoomFactor);
-    const auto isZoomedIn = zoomFactor > 1.0f;
+    zoomFactor = zenvar::limitZoomFactor (zoomFactor);
+    const auto isZoomedIn = zoomFactor > zenvar::unzoomedFactor;
     EditorLayout layout;
 
     layout.productIcon = { 4, 8, 79, 17 };

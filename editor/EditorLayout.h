@@ -1,5 +1,8 @@
 #pragma once
 
+#include "processor/LinkGroups.h"
+#include "processor/ZoomFactor.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -14,22 +17,24 @@
 */
 struct EditorLayout
 {
-    static constexpr int numGroupSelectors = 8;
-
-    /** The largest zoom factor the editor shows; the saved state keeps to it as well. */
-    static constexpr float maximumZoomFactor = 4.0f;
+    /** One selector for each link group. */
+    static constexpr int numGroupSelectors = zenvar::numLinkGroups;
 
     //==============================================================================
-    /** The zoom factor the editor can show for a stored one: NaN, infinities and factors below 1
-        count as 1, factors above `maximumZoomFactor` as that maximum. [any thread] */
-    static float limitZoomFactor (float storedZoomFactor) noexcept;
-
-    /** The window size at zoom factor z, limited as by `limitZoomFactor`: (int) (400 · z) wide,
+    /** The window size at zoom factor z, limited as by `zenvar::limitZoomFactor`: (int) (400 · z) wide,
         120 high at 1 and (int) roundf (120 · z - 10.5) high above 1. [any thread] */
     static juce::Point<int> getWindowSize (float zoomFactor) noexcept;
 
+    /** The point height of the font of the read-out and the band letters at a zoom factor,
+        limited as by `zenvar::limitZoomFactor`: 10.5 · z. [any thread] */
+    static float getLabelPointHeight (float zoomFactor) noexcept;
+
+    /** The width in pixels of each read-out's box at a zoom factor, limited as by
+        `zenvar::limitZoomFactor`: 30 · z. [any thread] */
+    static float getReadOutBoxWidth (float zoomFactor) noexcept;
+
     /** The children's bounds for a window `windowWidth` pixels wide at a zoom factor, limited as
-        by `limitZoomFactor`. [any thread] */
+        by `zenvar::limitZoomFactor`. [any thread] */
     static EditorLayout forWindow (int windowWidth, float zoomFactor) noexcept;
 
     //==============================================================================

@@ -1,5 +1,6 @@
 #include "editor/ZenvarAudioProcessorEditor.h"
 
+#include "editor/EditorColours.h"
 #include "editor/EmbeddedResources.h"
 #include "plugin/ProductInfo.h"
 
@@ -9,17 +10,7 @@ namespace
 {
 constexpr int timerIntervalMilliseconds = 16;
 constexpr int groupSelectorRadioGroup = 1;
-constexpr float labelPointHeightAtZoomOne = 10.5f;
-constexpr float readOutBoxWidthAtZoomOne = 30.0f;
-constexpr float zoomedInFactor = 1.5f;
 constexpr float logoOpacity = 0.4f;
-
-const std::array<juce::Colour, ZenvarMultiSlider::numBands> bandColours {
-    juce::Colour (0xffd0011b), // A, red
-    juce::Colour (0xff7ed321), // B, green
-    juce::Colour (0xff4990e2), // C, blue
-    juce::Colour (0xfffe8712), // D, orange
-};
 
 /** Differs also when either side is NaN, so a NaN parameter is always handed to the strip. */
 bool differs (float a, float b) noexcept
@@ -33,13 +24,12 @@ ZenvarAudioProcessorEditor::ZenvarAudioProcessorEditor (ZenvarAudioProcessor& pr
     : juce::AudioProcessorEditor (processorToEdit)
     , audioProcessor (processorToEdit)
     , openWebPage (std::move (openWebPageToUse))
-    , windowGradient (juce::Colour (0xff485563), 0.0f, 96.0f, juce::Colour (0xff29323c), 400.0f, 24.0f, false)
+    , windowGradient (EditorColours::getWindowGradient())
 {
-    scaleFactor = EditorLayout::limitZoomFactor (audioProcessor.editorScale.load());
-    setSize ((int) (400.0f * scaleFactor), (int) (120.0f * scaleFactor));
+    scaleFactor = zenvar::limitZoomFactor (audioProcessor.editorScale.load());
 
     const auto editorFont = juce::Font (createEditorTypeface());
-    const auto labelFont = editorFont.withPointHeight (labelPointHeightAtZoomOne);
+    const auto labelFont = editorFont.withPointHeight (EditorLayout::getLabelPointHeight (zenvar::unzoomedFactor));
 
     logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     logoButton.addListener (this);
@@ -54,7 +44,7 @@ ZenvarAudioProcessorEditor::ZenvarAudioProcessorEditor (ZenvarAudioProcessor& pr
     bandStrip.setLabelFont (labelFont);
 
     for (int band = 0; band < ZenvarMultiSlider::numBands; ++band)
-        bandStrip.setBandColour (band, bandColours[(size_t) band]);
+        bandStrip.setBandColour (band, EditorColours::getBandColour (band));
 
     // Set before the editor listens, so these notify nobody and write nothing back.
     for (int k = 0; k < zenvar::numCrossovers; ++k)
@@ -84,7 +74,7 @@ ZenvarAudioProcessorEditor::ZenvarAudioProcessorEditor (ZenvarAudioProcessor& pr
         groupButtons[(size_t) group].setToggleState (true, juce::dontSendNotification);
 
     zoomButton.addListener (this);
-    zoomButton.setToggleState (scaleFactor != 1.0f, juce::dontSendNotification);
+    zoomButton.setToggleState (scaleFactor != zenvar::unzoomedFactor, juce::dontSendNotification);
     addAndMakeVisible (zoomButton);
 
     loadImages();
@@ -132,10 +122,10 @@ void ZenvarAudioProcessorEditor::applyScale (float factor)
     const auto size = EditorLayout::getWindowSize (factor);
     setSize (size.x, size.y);
 
-    const auto labelFont = bandStrip.getLabelFont().withPointHeight (labelPointHeightAtZoomOne * factor);
+    const auto labelFont = bandStrip.getLabelFont().withPointHeight (EditorLayout::getLabelPointHeight (factor));
     bandStrip.setLabelFont (labelFont);
     valueBar.setFont (labelFont);
-    valueBar.setBoxWidth (readOutBoxWidthAtZoomOne * factor);
+    valueBar.setBoxWidth (EditorLayout::getReadOutBoxWidth (factor));
 
     repaint();
 }
@@ -218,14 +208,13 @@ void ZenvarAudioProcessorEditor::followDisplayScale()
 
 void ZenvarAudioProcessorEditor::followStoredZoomFactor()
 {
-    const auto storedZoomFactor = EditorLayout::limitZoomFactor (audioProcessor.editorScale.load());
+    const auto storedZoomFactor = zenvar::limitZoomFactor (audioProcessor.editorScale.load());
 
     if (differs (storedZoomFactor, scaleFactor))
     {
         scaleFactor = storedZoomFactor;
-        zoomButton.setToggleState (scaleFactor != 1.0f, juce::dontSendNotification);
+        zoomButton.setToggleState (scaleFactor != zenvar::unzoomedFactor, juce::dontSendNotification);
         applyScale (scaleFactor);
-        repaint();
     }
 }
 
@@ -305,7 +294,7 @@ void ZenvarAudioProcessorEditor::buttonClicked (juce::Button* button)
 void ZenvarAudioProcessorEditor::toggleZoom()
 {
     // From the factor shown, not from the button, which the click has already flipped.
-    scaleFactor = scaleFactor == 1.0f ? zoomedInFactor : 1.0f;
+    scaleFactor = scaleFactor == zenvar::unzoomedFactor ? zenvar::zoomedInFactor : zenvar::unzoomedFactor;
     audioProcessor.editorScale = scaleFactor;
     applyScale (scaleFactor);
 }

@@ -6,9 +6,9 @@ namespace zenvar
 {
 
 const std::array<ParameterSpec, numParameters> parameterTable { {
-    { "Crossover Frequency 1", 20.0f, 20000.0f, 160.0f, 1 },
-    { "Crossover Frequency 2", 20.0f, 20000.0f, 1000.0f, 1 },
-    { "Crossover Frequency 3", 20.0f, 20000.0f, 5000.0f, 1 },
+    { "Crossover Frequency 1", minimumCrossoverHz, maximumCrossoverHz, 160.0f, 1 },
+    { "Crossover Frequency 2", minimumCrossoverHz, maximumCrossoverHz, 1000.0f, 1 },
+    { "Crossover Frequency 3", minimumCrossoverHz, maximumCrossoverHz, 5000.0f, 1 },
     { "Band 1 Active", 0.0f, 1.0f, 0.0f, 0 },
     { "Band 2 Active", 0.0f, 1.0f, 0.0f, 0 },
     { "Band 3 Active", 0.0f, 1.0f, 0.0f, 0 },
@@ -18,7 +18,8 @@ const std::array<ParameterSpec, numParameters> parameterTable { {
 float normalisedToFrequency (float normalisedValue) noexcept
 {
     const auto v = static_cast<double> (normalisedValue);
-    return static_cast<float> (v * v * 19980.0 + 20.0);
+    constexpr auto spanHz = static_cast<double> (maximumCrossoverHz - minimumCrossoverHz);
+    return static_cast<float> (v * v * spanHz + static_cast<double> (minimumCrossoverHz));
 }
 
 float frequencyToNormalised (float frequencyHz, int tableRow) noexcept

@@ -22,9 +22,27 @@ constexpr int numCrossovers = 3;
 constexpr int numBands = 4;
 constexpr int firstBandSwitchIndex = 3;
 
+/** The range of every crossover in Hz, the ends of the square-law scale. The band strip's thumbs,
+    the read-out and the spectrum axis all span it. */
+constexpr float minimumCrossoverHz = 20.0f;
+constexpr float maximumCrossoverHz = 20000.0f;
+
 /** The seven parameters in host order: crossovers 1 to 3 (Hz), then band switches 1 to 4.
     Crossover i is the border between band i + 1 and band i + 2. */
 extern const std::array<ParameterSpec, numParameters> parameterTable;
+
+/** The crossovers' defaults in Hz, from the parameter table (160, 1000 and 5000), in the
+    precision a caller works in. [any thread] */
+template <typename FloatType = float>
+std::array<FloatType, numCrossovers> getDefaultCrossoversHz() noexcept
+{
+    std::array<FloatType, numCrossovers> defaults {};
+
+    for (size_t index = 0; index < defaults.size(); ++index)
+        defaults[index] = static_cast<FloatType> (parameterTable[index].defaultValue);
+
+    return defaults;
+}
 
 /** Maps a crossover parameter's normalised value 0..1 to Hz on the square-law scale,
     20 + 19980 v², evaluated in double precision and rounded to float. [any thread] */

@@ -1,15 +1,14 @@
 #include "ZenvarAudioProcessor.h"
 
 #include "editor/ZenvarAudioProcessorEditor.h"
+#include "processor/LinkGroups.h"
+#include "processor/SavedState.h"
+#include "processor/ZoomFactor.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
-constexpr int numLinkGroups = 8;
-constexpr float maximumEditorScale = 4.0f;
-
 /** The normalised default of a parameter, with the starting band's switch turned on. */
 float getNormalisedDefault (int index, int defaultActiveBand)
 {
@@ -21,19 +20,6 @@ float getNormalisedDefault (int index, int defaultActiveBand)
     const auto isStartingBand = index - zenvar::firstBandSwitchIndex + 1 == defaultActiveBand;
     const auto plainDefault = isStartingBand ? 1.0f : row.defaultValue;
     return (plainDefault - row.minimum) / (row.maximum - row.minimum);
-}
-
-/** Reads the next little-endian 32-bit field; a missing or partial field reads as 0. */
-juce::uint32 readField (juce::MemoryInputStream& stream)
-{
-    return (juce::uint32) stream.readInt();
-}
-
-float asFloat (juce::uint32 bits)
-{
-    float value;
-    std::memcpy (&value, &bits, sizeof (value));
-    return value;
 }
 
 bool isFinite (zenvar::Float4 value) noexcept
@@ -71,7 +57,7 @@ ZenvarAudioProcessor::ZenvarAudioProcessor()
 {
     processorPool = &AudioProcessorPool::getInstance();
 
-    while (processorPool->getNumGroups() < numLinkGroups)
+    while (processorPool->getNumGroups() < zenvar::numLinkGroups)
         processorPool->addGroup();
 
     const auto position = processorPool->addProcessor (this, 0);
@@ -198,11 +184,25 @@ void ZenvarAudioProcessor::synchroniseCrossoversWithLinkGroup() noexcept
             continue;
 
         lastValue = value;
-        pushCrossoverToLinkGroup (index, value, [] (ZenvarAudioProcessor&) {});
+        pushCrossoverToLinkGroup (index, value);
 
         // A NaN value maps to NaN Hz, which the band splitter ignores: the last good target stays.
         bandSplitter.setCrossoverTarget (index, zenvar::normalisedToFrequency (value));
     }
+}
+
+/** Writes a crossover value into every other member of this instance's link group. The registry's
+    snapshot walk never blocks, so audio threads may call this. */
+void ZenvarAudioProcessor::pushCrossoverToLinkGroup (int index, float normalisedValue) const noexcept
+{
+    processorPool->forEachMemberOfGroup (linkGroup.load (std::memory_order_relaxed), [&] (juce::AudioProcessor* member)
+    {
+        if (member == this)
+            return;
+
+        if (auto* linkedInstance = dynamic_cast<ZenvarAudioProcessor*> (member))
+            linkedInstance->receivePushedCrossover (index, normalisedValue);
+    });
 }
 
 //==============================================================================
@@ -222,42 +222,41 @@ void ZenvarAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void ZenvarAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::MemoryOutputStream stream (destData, true);
-
-    stream.writeInt (linkGroup.load());
+    zenvar::SavedState state;
+    state.linkGroup = linkGroup.load();
 
     for (int index = 0; index < zenvar::numCrossovers; ++index)
-        stream.writeFloat (zenvar::normalisedToFrequency (getParameterValue (index)));
+        state.crossoversHz[(size_t) index] = zenvar::normalisedToFrequency (getParameterValue (index));
 
-    for (int index = zenvar::firstBandSwitchIndex; index < zenvar::numParameters; ++index)
-        stream.writeFloat (getParameterValue (index));
+    for (int band = 0; band < zenvar::numBands; ++band)
+        state.bandSwitches[(size_t) band] = getParameterValue (zenvar::firstBandSwitchIndex + band);
 
-    stream.writeFloat (editorScale.load());
+    state.zoomFactor = editorScale.load();
+
+    const auto bytes = state.toBytes();
+    destData.append (bytes.data(), bytes.size());
 }
 
 void ZenvarAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    juce::MemoryInputStream stream (data, (size_t) juce::jmax (0, sizeInBytes), false);
+    const auto state = zenvar::SavedState::fromBytes (data, (size_t) juce::jmax (0, sizeInBytes));
 
-    moveToLinkGroup ((int) readField (stream));
+    moveToLinkGroup (state.linkGroup);
 
-    for (int index = 0; index < zenvar::numParameters; ++index)
+    // Each value is announced to the host on its own, in parameter order. Crossovers outside
+    // 20..20000 Hz (missing ones read as 0 Hz) are clamped into range by the mapping; a band
+    // switch that is not a finite number (never written by us) loads as off.
+    for (int index = 0; index < zenvar::numCrossovers; ++index)
+        getParameterAt (index).setValueNotifyingHost (zenvar::frequencyToNormalised (state.crossoversHz[(size_t) index], index));
+
+    for (int band = 0; band < zenvar::numBands; ++band)
     {
-        const auto field = asFloat (readField (stream));
-
-        // Crossovers outside 20..20000 Hz are clamped into range by the mapping; a band switch that
-        // is not a finite number (never written by us) loads as off.
-        const auto value = index < zenvar::numCrossovers ? zenvar::frequencyToNormalised (field, index)
-                                                         : (std::isfinite (field) ? field : 0.0f);
-
-        if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (getParameters()[index]))
-            parameter->setValueNotifyingHost (value);
+        const auto value = state.bandSwitches[(size_t) band];
+        getParameterAt (zenvar::firstBandSwitchIndex + band).setValueNotifyingHost (std::isfinite (value) ? value : 0.0f);
     }
 
-    // A zoom below 1 (a missing field included) or not a finite number loads as 1; an absurdly large one
-    // is limited so the editor cannot ask for a window larger than any screen.
-    const auto scale = asFloat (readField (stream));
-    editorScale = std::isfinite (scale) ? juce::jlimit (1.0f, maximumEditorScale, scale) : 1.0f;
+    // A missing zoom field reads as 0 and so loads as 1.
+    editorScale = zenvar::limitZoomFactor (state.zoomFactor);
 }
 
 //==============================================================================
@@ -292,7 +291,7 @@ void ZenvarAudioProcessor::copyCrossoversFrom (const ZenvarAudioProcessor* sourc
 
 void ZenvarAudioProcessor::moveToLinkGroup (int group)
 {
-    if (group == linkGroup.load() || ! juce::isPositiveAndBelow (group, numLinkGroups))
+    if (group == linkGroup.load() || ! juce::isPositiveAndBelow (group, zenvar::numLinkGroups))
         return;
 
     linkGroup = group;

@@ -93,25 +93,6 @@ public:
         constructed. [any thread, audio threads included] */
     void receivePushedCrossover (int index, float normalisedValue) noexcept;
 
-    /** Writes a crossover value into every other member of this instance's link group, as the
-        audio path does when a crossover changes. Returns the members reached, in group order,
-        through `onPushed` (called as onPushed (ZenvarAudioProcessor&)). [any thread] */
-    template <typename OnPushed>
-    void pushCrossoverToLinkGroup (int index, float normalisedValue, OnPushed&& onPushed) const noexcept
-    {
-        processorPool->forEachMemberOfGroup (linkGroup.load (std::memory_order_relaxed), [&] (juce::AudioProcessor* member)
-        {
-            if (member == this)
-                return;
-
-            if (auto* zenvar = dynamic_cast<ZenvarAudioProcessor*> (member))
-            {
-                zenvar->receivePushedCrossover (index, normalisedValue);
-                onPushed (*zenvar);
-            }
-        });
-    }
-
     /** The spectrum of the newest 1024-sample input frame finished since the last call (real
         parts 0..511 are the bin magnitudes, bin k at k × currentSampleRate / 1024 Hz), or
         nullptr when there is none. The values stay until the next call. [message thread] */
@@ -133,13 +114,15 @@ public:
         audio thread, read by the editor (relaxed: no other data depends on it). */
     std::atomic<bool> hostIsPlaying { false };
 
-    /** Zoom factor of the editor (1 or more), saved with the state. */
+    /** Zoom factor of the editor (1 to zenvar::maximumZoomFactor, see ZoomFactor.h), saved with the
+        state. */
     std::atomic<float> editorScale { 1.0f };
 
 private:
     //==============================================================================
     void createParameters (int positionInGroupZero);
     void synchroniseCrossoversWithLinkGroup() noexcept;
+    void pushCrossoverToLinkGroup (int index, float normalisedValue) const noexcept;
     void updateHostIsPlaying() noexcept;
     bool areAllBandsOn() const noexcept;
     void splitIntoBands (juce::AudioBuffer<float>& buffer) noexcept;

@@ -35,7 +35,7 @@ juce::Range<int> getColumnsOnlyCoveredBy (const ZenvarValueBar& bar, int index)
     const auto textSpan = [&bar] (int k)
     {
         const auto& font = bar.getPlacement (k).collides ? bar.getSmallFont() : bar.getFont();
-        const auto width = font.getStringWidthFloat (formatFrequency (20.0f, 20000.0f, bar.getValue (k)));
+        const auto width = font.getStringWidthFloat (formatCrossover (bar.getValue (k)));
         const auto centre = bar.getPlacement (k).box.toFloat().getCentreX();
         return juce::Range<int> (juce::roundToInt (centre - width * 0.5f), juce::roundToInt (centre + width * 0.5f));
     };
@@ -99,7 +99,7 @@ TEST (FormatFrequency, ReadsCrossoverValuesAsShortTexts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.normalisedValue);
-        EXPECT_EQ (formatFrequency (20.0f, 20000.0f, c.normalisedValue), juce::String (c.expectedText));
+        EXPECT_EQ (formatCrossover (c.normalisedValue), juce::String (c.expectedText));
     }
 }
 
@@ -122,11 +122,10 @@ TEST (FormatFrequency, RoundsToKilohertzOnlyFrom1000Hz)
         { 20.5f, "21" },
     };
 
-    // With the value at 0 the computed frequency is exactly the lower end of the range.
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.hz);
-        EXPECT_EQ (formatFrequency (c.hz, 20000.0f, 0.0f), juce::String (c.expectedText));
+        EXPECT_EQ (formatFrequency (c.hz), juce::String (c.expectedText));
     }
 }
 
@@ -135,10 +134,10 @@ TEST (FormatFrequency, ValuesOutsideTheRangeReadAsItsNearestEnd)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto infinity = std::numeric_limits<float>::infinity();
 
-    EXPECT_EQ (formatFrequency (20.0f, 20000.0f, nan), "20");
-    EXPECT_EQ (formatFrequency (20.0f, 20000.0f, -0.5f), "20");
-    EXPECT_EQ (formatFrequency (20.0f, 20000.0f, 3.0f), "20K");
-    EXPECT_EQ (formatFrequency (20.0f, 20000.0f, infinity), "20K");
+    EXPECT_EQ (formatCrossover (nan), "20");
+    EXPECT_EQ (formatCrossover (-0.5f), "20");
+    EXPECT_EQ (formatCrossover (3.0f), "20K");
+    EXPECT_EQ (formatCrossover (infinity), "20K");
 }
 
 TEST (ZenvarValueBar, CentresEachReadOutOverItsThumbAtFullHeight)

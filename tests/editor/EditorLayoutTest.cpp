@@ -110,7 +110,7 @@ TEST (EditorLayout, UnusableZoomFactorsCountAsTheNearestUsableOne)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stored);
-        EXPECT_EQ (EditorLayout::limitZoomFactor (c.stored), c.shown);
+        EXPECT_EQ (zenvar::limitZoomFactor (c.stored), c.shown);
         EXPECT_EQ (EditorLayout::getWindowSize (c.stored), EditorLayout::getWindowSize (c.shown));
         EXPECT_EQ (EditorLayout::forWindow (400, c.stored).bandStrip, EditorLayout::forWindow (400, c.shown).bandStrip);
     }

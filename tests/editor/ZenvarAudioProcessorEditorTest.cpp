@@ -164,7 +164,7 @@ TEST_F (EditorTest, ZoomButtonSwitchesBetweenOneAndOneAndAHalf)
 
     for (const auto& click : clicks)
     {
-        const auto zoomButtonArea = layoutOf (*editor, EditorLayout::limitZoomFactor (processor.editorScale.load())).zoomButton;
+        const auto zoomButtonArea = layoutOf (*editor, zenvar::limitZoomFactor (processor.editorScale.load())).zoomButton;
         auto* zoomButton = childAt<MSToggleImageButton> (*editor, zoomButtonArea.getCentre());
         ASSERT_NE (zoomButton, nullptr);
 

@@ -1,3 +1,4 @@
+#include "processor/SavedState.h"
 #include "support/ZenvarTestSupport.h"
 
 #include <cstring>
@@ -198,4 +199,82 @@ TEST_F (SavedStateTest, EmptyAndPartialBlocksAreHarmless)
     processor.setStateInformation (partial, 2);
     EXPECT_EQ (processor.linkGroup.load(), 0);
     EXPECT_EQ (processor.editorScale.load(), 1.0f);
+}
+
+//==============================================================================
+// The byte layout itself, which the processor and the tools share through zenvar::SavedState.
+
+namespace
+{
+/** A state whose every field differs from the others, with a NaN that carries a payload. */
+SavedState makeDistinctState()
+{
+    SavedState state;
+    state.linkGroup = -2;
+    state.crossoversHz = { 160.0f, 1000.00006f, 5000.0f };
+
+    const juce::uint32 nanWithPayload = 0x7fc01234u;
+    float nan;
+    std::memcpy (&nan, &nanWithPayload, sizeof (nan));
+    state.bandSwitches = { 1.0f, 0.5f, 0.0f, nan };
+
+    state.zoomFactor = 1.5f;
+    return state;
+}
+
+// Written out by hand: each field little-endian, in order, with no gaps.
+const unsigned char distinctStateBytes[] = {
+    0xfe, 0xff, 0xff, 0xff, // link group -2
+    0x00, 0x00, 0x20, 0x43, // 160 Hz
+    0x01, 0x00, 0x7a, 0x44, // 1000.00006 Hz
+    0x00, 0x40, 0x9c, 0x45, // 5000 Hz
+    0x00, 0x00, 0x80, 0x3f, // band 1: 1
+    0x00, 0x00, 0x00, 0x3f, // band 2: 0.5
+    0x00, 0x00, 0x00, 0x00, // band 3: 0
+    0x34, 0x12, 0xc0, 0x7f, // band 4: NaN with its payload
+    0x00, 0x00, 0xc0, 0x3f  // zoom 1.5
+};
+
+std::array<juce::uint32, 9> fieldBitsOf (const SavedState& state)
+{
+    return { (juce::uint32) state.linkGroup,
+             bitsOf (state.crossoversHz[0]), bitsOf (state.crossoversHz[1]), bitsOf (state.crossoversHz[2]),
+             bitsOf (state.bandSwitches[0]), bitsOf (state.bandSwitches[1]), bitsOf (state.bandSwitches[2]), bitsOf (state.bandSwitches[3]),
+             bitsOf (state.zoomFactor) };
+}
+} // namespace
+
+TEST (SavedStateLayout, EachFieldSitsAtItsOffsetLittleEndian)
+{
+    static_assert (sizeof (distinctStateBytes) == SavedState::sizeInBytes);
+
+    const auto bytes = makeDistinctState().toBytes();
+    EXPECT_EQ (std::memcmp (bytes.data(), distinctStateBytes, sizeof (distinctStateBytes)), 0);
+}
+
+TEST (SavedStateLayout, ReadingGivesBackEveryFieldBitForBit)
+{
+    const auto state = SavedState::fromBytes (distinctStateBytes, sizeof (distinctStateBytes));
+    EXPECT_EQ (fieldBitsOf (state), fieldBitsOf (makeDistinctState()));
+}
+
+TEST (SavedStateLayout, FieldsTheBlockDoesNotCoverReadAsZero)
+{
+    const auto whole = fieldBitsOf (makeDistinctState());
+    juce::MemoryBlock longer (distinctStateBytes, sizeof (distinctStateBytes));
+    longer.append ("trailing", 8);
+
+    for (const auto numBytes : std::initializer_list<size_t> { 0, 3, 4, 19, 20, 22, 35, 36, 44 })
+    {
+        SCOPED_TRACE (juce::String ((int) numBytes) + " bytes");
+        const auto read = fieldBitsOf (SavedState::fromBytes (longer.getData(), numBytes));
+
+        for (size_t field = 0; field < whole.size(); ++field)
+            EXPECT_EQ (read[field], 4 * (field + 1) <= numBytes ? whole[field] : 0u) << "field " << field;
+    }
+}
+
+TEST (SavedStateLayout, NullDataReadsAsAnEmptyBlock)
+{
+    EXPECT_EQ (fieldBitsOf (SavedState::fromBytes (nullptr, 36)), fieldBitsOf (SavedState {}));
 }

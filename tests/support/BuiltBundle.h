@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace zenvar::test
 {
@@ -15,6 +15,25 @@ inline juce::File getBuiltBundleBinary()
 inline juce::File getBuiltBundle()
 {
     return getBuiltBundleBinary().getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+/** A new instance of the built bundle, created through JUCE's VST3 hosting as a host creates one,
+    or null with the reason in `error`. [message thread] */
+inline std::unique_ptr<juce::AudioPluginInstance> createBuiltBundleInstance (juce::VST3PluginFormat& format,
+                                                                             juce::String& error,
+                                                                             double sampleRate = 44100.0,
+                                                                             int blockSize = 512)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, getBuiltBundle().getFullPathName());
+
+    if (found.size() != 1)
+    {
+        error = "expected one plug-in in " + getBuiltBundle().getFullPathName() + ", found " + juce::String (found.size());
+        return nullptr;
+    }
+
+    return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
 }
 
 } // namespace zenvar::test

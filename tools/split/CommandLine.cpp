@@ -1,0 +1,203 @@
+#include "tools/split/CommandLine.h"
+
+#include "tools/shared/ArgumentCursor.h"
+#include "tools/shared/OptionValues.h"
+
+#include <cmath>
+
+namespace zenvar::split
+{
+
+namespace
+{
+juce::String checkTaskCombination (const Options& options, bool outputOptionGiven)
+{
+    if (options.demoPath.isNotEmpty())
+    {
+        if (options.inputPath.isNotEmpty() || options.plotPath.isNotEmpty() || options.check || options.report || outputOptionGiven)
+            return "--make-demo only writes the demonstration signal; run zenvar-split again to split it";
+
+        if (! options.demoPath.endsWithIgnoreCase (".wav"))
+            return "--make-demo writes a WAV file; give it a name ending in .wav";
+
+        return {};
+    }
+
+    if (options.plotPath.isNotEmpty() && ! options.plotPath.endsWithIgnoreCase (".png"))
+        return "--plot draws a PNG picture; give it a name ending in .png";
+
+    if (options.inputPath.isEmpty())
+    {
+        if (options.plotPath.isEmpty())
+            return "no input file given (zenvar-split --help shows how to use it)";
+
+        if (options.check || options.report || outputOptionGiven)
+            return "--check, --report and --out need an input file to split";
+    }
+
+    return {};
+}
+} // namespace
+
+//==============================================================================
+CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, const juce::String& defaultPluginPath)
+{
+    Parsed parsed;
+    auto& options = parsed.options;
+    options.pluginPath = defaultPluginPath;
+    auto outputOptionGiven = false;
+    tools::ArgumentCursor cursor (arguments);
+
+    auto fail = [&parsed] (const juce::String& message)
+    {
+        parsed.errorMessage = message;
+        return parsed;
+    };
+
+    while (cursor.next())
+    {
+        const auto& name = cursor.getName();
+        juce::String value;
+
+        auto needsValue = [&]
+        {
+            return cursor.takeValue (value) && value.isNotEmpty();
+        };
+
+        if (cursor.isHelp())
+        {
+            options.task = Options::Task::showHelp;
+            return parsed;
+        }
+
+        if (name == "--check" || name == "--report")
+        {
+            if (cursor.hasValueAttached())
+                return fail (name + " takes no value");
+
+            (name == "--check" ? options.check : options.report) = true;
+        }
+        else if (name == "--crossovers")
+        {
+            if (! needsValue())
+                return fail ("--crossovers needs three frequencies in Hz, for example --crossovers 160,1000,5000");
+
+            const auto error = tools::parseCrossoverList (value, options.crossoversHz);
+
+            if (error.isNotEmpty())
+                return fail (error);
+        }
+        else if (name == "--out" || name == "--plugin" || name == "--plot" || name == "--make-demo")
+        {
+            if (! needsValue())
+                return fail (name + " needs a path");
+
+            if (name == "--out")
+            {
+                options.outputDirectory = value;
+                outputOptionGiven = true;
+            }
+            else if (name == "--plugin")
+            {
+                options.pluginPath = value;
+            }
+            else
+            {
+                (name == "--plot" ? options.plotPath : options.demoPath) = value;
+            }
+        }
+        else if (name == "--block-size")
+        {
+            double size = 0.0;
+
+            if (! needsValue() || ! tools::parseNumber (value, size) || size != std::floor (size) || size < 16.0 || size > 65536.0)
+                return fail ("--block-size needs a whole number of samples from 16 to 65536");
+
+            options.blockSize = (int) size;
+        }
+        else if (cursor.isOption())
+        {
+            return fail ("unknown option " + name + " (zenvar-split --help lists the options)");
+        }
+        else
+        {
+            if (options.inputPath.isNotEmpty())
+                return fail ("more than one input file given (" + options.inputPath + ", " + name + "); split one file at a time");
+
+            options.inputPath = name;
+        }
+    }
+
+    if (options.pluginPath.isEmpty())
+        return fail ("no plug-in bundle known; pass --plugin PATH/Zenvar.vst3");
+
+    const auto combinationError = checkTaskCombination (options, outputOptionGiven);
+
+    if (combinationError.isNotEmpty())
+        return fail (combinationError);
+
+    if (options.demoPath.isNotEmpty())
+        options.task = Options::Task::makeDemo;
+    else
+        options.task = options.inputPath.isNotEmpty() ? Options::Task::split : Options::Task::plotOnly;
+
+    return parsed;
+}
+
+juce::String CommandLine::getHelpText()
+{
+    return R"(zenvar-split: splits an audio file into its four bands through the Zenvar VST3 plug-in.
+
+Usage:
+  zenvar-split [options] INPUT          split INPUT into NAME.band1.EXT ... NAME.band4.EXT
+  zenvar-split --plot FILE.png          draw the bands' responses (with or without an INPUT)
+  zenvar-split --make-demo FILE.wav     write a few seconds of demonstration music to split
+
+zenvar-split loads the built plug-in bundle the way a host does and creates four instances in one
+process. They join link group 0 with bands 1, 2, 3 and 4 switched on, as the plug-in arranges by
+itself. The crossovers are set on the first instance only; the link group carries them to the
+other three, and the program stops with an error unless all four hold them. The input is then
+streamed through all four instances and each band is written to its own file, with the input's
+sample rate, channel count (mono or stereo), bit depth and format (WAV, AIFF or FLAC). Outputs are
+written to temporary files and renamed only when everything succeeded.
+
+Options:
+  --crossovers A,B,C   crossover frequencies in Hz, ascending, each 20..20000
+                       (default 160,1000,5000); all must lie below half the sample rate
+  --out DIR            write the band files into DIR (created if missing), not beside INPUT
+  --plugin PATH        the Zenvar.vst3 bundle to load (default: the one this build made)
+  --plot FILE.png      measure the four bands' magnitude responses through the plug-in (an
+                       impulse through the four instances) and draw them with their sum
+  --check              report how far the sum of the four bands is from the all-pass
+                       response of the input (see below)
+  --report             print the link group, band switches and crossovers of each instance
+  --block-size N       samples per processing block, 16..65536 (default 1024)
+  --make-demo FILE.wav write the demonstration signal (bass line, chords, noise bursts)
+  -h, --help           show this text
+
+What --check measures:
+  The four bands of the plug-in add up to an all-pass: the input at its full level at every
+  frequency, turned in phase by the three crossovers. --check computes that all-pass exactly, in
+  double precision and from its textbook form (per crossover the second-order all-pass that a
+  Linkwitz-Riley low-pass and high-pass sum to, by the bilinear transform with the plug-in's
+  tangent pre-warping; the three in cascade). It never forms or sums bands, so it cannot share a
+  fault of the band tree. The sum of the four band signals is compared with it sample by sample,
+  and the error energy is reported in dB relative to the signal energy.
+  The plug-in computes in single precision, so it cannot match the exact response perfectly.
+  --check therefore also runs the same filters in single precision, rounding their coefficients
+  each way a faithful design may, and reports the worst as the floor. A correct split lands at
+  that floor (within 3 dB); a band routed wrongly, a missing all-pass, a dropped or shifted block,
+  or an instance holding other crossovers lands far above it. Low crossovers at high sample rates
+  raise the floor of single-precision filters of this kind: about -80 dB for music at the default
+  crossovers and 44.1 kHz, but -40 dB or more with a crossover near 20 Hz at 96 or 192 kHz. The
+  figures are taken on the band signals as the plug-in produced them; 16- and 24-bit band files
+  add their own rounding.
+
+Exit status:
+  0 done; 1 the input, the plug-in or an output failed (nothing is written); 2 bad command
+  line; 3 --check found the band sum more than 3 dB above the floor (the band files are
+  kept for inspection).
+)";
+}
+
+} // namespace zenvar::split

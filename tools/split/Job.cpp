@@ -1,0 +1,287 @@
+#include "tools/split/Job.h"
+
+#include "tools/split/BandFiles.h"
+#include "tools/split/DemoSignal.h"
+#include "tools/split/Failure.h"
+#include "tools/split/Host.h"
+#include "tools/split/InputFile.h"
+#include "tools/split/InstanceState.h"
+#include "tools/split/OutputFile.h"
+#include "tools/split/Progress.h"
+#include "tools/split/ResponsePlot.h"
+#include "tools/split/SumCheck.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <iostream>
+
+namespace zenvar::split
+{
+
+namespace
+{
+/** The response plot is measured at this rate when no input decides it. */
+constexpr double plotOnlySampleRate = 48000.0;
+
+juce::File resolvePath (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+/** A folder created for the band files, removed again if the run fails and leaves it empty. */
+class CreatedFolder
+{
+public:
+    explicit CreatedFolder (const juce::File& folderToCreate)
+    {
+        if (folderToCreate.isDirectory())
+            return;
+
+        if (folderToCreate.exists())
+            throw Failure ("--out " + folderToCreate.getFullPathName() + " is a file, not a folder");
+
+        if (! folderToCreate.createDirectory())
+            throw Failure ("cannot create the output folder " + folderToCreate.getFullPathName());
+
+        folder = folderToCreate;
+    }
+
+    ~CreatedFolder()
+    {
+        if (! keep && folder != juce::File() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) == 0)
+            folder.deleteRecursively();
+    }
+
+    void keepIt() noexcept { keep = true; }
+
+private:
+    juce::File folder;
+    bool keep = false;
+};
+
+/** Writes the demonstration signal to `file` as a 24-bit stereo WAV at its default rate, under a
+    temporary name until complete. */
+void writeDemoSignal (const juce::File& file)
+{
+    const auto signal = DemoSignal::render (DemoSignal::defaultSampleRate);
+    OutputFile output (file);
+    auto stream = output.createStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), DemoSignal::defaultSampleRate, 2, 24, {}, 0));
+
+    if (writer == nullptr)
+        throw Failure ("cannot write " + file.getFullPathName());
+
+    stream.release(); // the writer owns it now
+
+    if (! writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()))
+        throw Failure ("writing " + file.getFullPathName() + " failed (is the disk full?)");
+
+    writer.reset();
+    output.commit();
+}
+
+void printInstanceStates (Host& host)
+{
+    const auto states = host.readInstanceStates();
+
+    for (size_t i = 0; i < states.size(); ++i)
+        std::cout << "instance " << (i + 1) << ": " << describeInstanceState (states[i]) << std::endl;
+}
+} // namespace
+
+//==============================================================================
+Job::Job (const Options& optionsToRun)
+    : options (optionsToRun)
+{
+}
+
+int Job::run()
+{
+    switch (options.task)
+    {
+        case Options::Task::split:
+            return split();
+
+        case Options::Task::plotOnly:
+            plotOnly();
+            return 0;
+
+        case Options::Task::makeDemo:
+            makeDemo();
+            return 0;
+
+        case Options::Task::showHelp:
+            std::cout << CommandLine::getHelpText();
+            return 0;
+    }
+
+    return 0;
+}
+
+//==============================================================================
+int Job::split()
+{
+    InputFile input (resolvePath (options.inputPath));
+    checkCrossoversFit (input.getSampleRate());
+
+    const auto outputDirectory = resolveOutputDirectory (input.getFile());
+    const auto targets = BandFiles::planTargets (input.getFile(), outputDirectory);
+    checkNothingOverwritesInput (input, targets);
+
+    // Measured and drawn first, with instances of its own that are gone before the split's four
+    // start; the picture is committed together with the band files.
+    const auto plotFile = drawResponsesIfAsked (input.getSampleRate());
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+
+    Host host (Host::resolveBundlePath (options.pluginPath), input.getNumChannels(), input.getSampleRate(), options.blockSize);
+    host.applyCrossovers (options.crossoversHz);
+
+    if (options.report)
+        printInstanceStates (host);
+
+    CreatedFolder createdFolder (outputDirectory == juce::File() ? input.getFile().getParentDirectory() : outputDirectory);
+    BandFiles bandFiles (targets, input.getFormat(), input.getSampleRate(), input.getNumChannels(), input.getBitsPerSample());
+
+    SumCheck check;
+    check.prepare (input.getNumChannels(), input.getSampleRate(), host.getCrossoversHz());
+
+    juce::AudioBuffer<float> block (input.getNumChannels(), options.blockSize);
+    auto bands = host.createBandBuffers();
+    Progress progress (input.getLengthInSamples(), input.getSampleRate());
+
+    for (juce::int64 done = 0; done < input.getLengthInSamples();)
+    {
+        const auto numSamples = (int) std::min ((juce::int64) options.blockSize, input.getLengthInSamples() - done);
+        input.read (block, done, numSamples);
+        host.process (block, numSamples, bands);
+        bandFiles.write (bands, numSamples);
+
+        if (options.check)
+            check.addBlock (block, bands, numSamples);
+
+        done += numSamples;
+        progress.update (done);
+    }
+
+    bandFiles.commit();
+    createdFolder.keepIt();
+
+    if (plotFile != nullptr)
+        plotFile->commit();
+
+    progress.finish();
+    const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+
+    std::cout << input.getFile().getFileName() << ": " << juce::String (input.getLengthInSeconds(), 2) << " s of "
+              << input.describe() << " split into 4 bands in " << juce::String (elapsedSeconds, 2) << " s ("
+              << juce::String (input.getLengthInSeconds() / std::max (elapsedSeconds, 1.0e-6), 1) << "x real time): "
+              << targets[0].getFullPathName() << " .. " << targets[3].getFileName() << std::endl;
+
+    if (plotFile != nullptr)
+        std::cout << "response plot: " << plotFile->getTarget().getFullPathName() << std::endl;
+
+    if (! options.check)
+        return 0;
+
+    std::cout << check.describe() << std::endl;
+
+    if (check.passes())
+        return 0;
+
+    std::cerr << "zenvar-split: the four bands do not add up to the all-pass response of the input; "
+                 "the band files are kept for inspection"
+              << std::endl;
+    return Failure::checkFailed;
+}
+
+void Job::plotOnly()
+{
+    const auto plotFile = drawResponsesIfAsked (plotOnlySampleRate);
+    plotFile->commit();
+    std::cout << "response plot: " << plotFile->getTarget().getFullPathName() << std::endl;
+}
+
+void Job::makeDemo()
+{
+    const auto file = resolvePath (options.demoPath);
+
+    if (! file.getParentDirectory().isDirectory())
+        throw Failure ("cannot write " + file.getFullPathName() + ": its folder does not exist");
+
+    writeDemoSignal (file);
+    std::cout << "demonstration signal: " << file.getFullPathName() << " ("
+              << juce::String (DemoSignal::lengthInSeconds, 1) << " s, stereo, 44100 Hz, 24-bit WAV)" << std::endl;
+}
+
+//==============================================================================
+void Job::checkCrossoversFit (double sampleRate) const
+{
+    for (const auto hz : options.crossoversHz)
+        if (hz >= sampleRate * 0.5)
+            throw Failure ("the crossover at " + juce::String (hz, 0) + " Hz lies at or above half the sample rate of "
+                               + juce::String (sampleRate, 0) + " Hz; choose lower --crossovers for this file",
+                           Failure::badArguments);
+}
+
+std::unique_ptr<OutputFile> Job::drawResponsesIfAsked (double sampleRate) const
+{
+    if (options.plotPath.isEmpty())
+        return nullptr;
+
+    const auto target = resolvePath (options.plotPath);
+
+    if (! target.getParentDirectory().isDirectory())
+        throw Failure ("cannot write the response plot " + target.getFullPathName() + ": its folder does not exist");
+
+    checkCrossoversFit (sampleRate);
+    auto plotFile = std::make_unique<OutputFile> (target);
+
+    Host host (Host::resolveBundlePath (options.pluginPath), 1, sampleRate, options.blockSize);
+    host.applyCrossovers (options.crossoversHz);
+    ResponsePlot::writePng (ResponseMeasurement::measure (host), *plotFile);
+    return plotFile;
+}
+
+juce::File Job::resolveOutputDirectory (const juce::File& input) const
+{
+    if (options.outputDirectory.isEmpty())
+        return {};
+
+    const auto folder = resolvePath (options.outputDirectory);
+
+    if (folder.existsAsFile())
+        throw Failure ("--out " + folder.getFullPathName() + " is a file, not a folder");
+
+    if (OutputFile::refersToSameFile (folder, input))
+        throw Failure ("--out names the input file");
+
+    return folder;
+}
+
+void Job::checkNothingOverwritesInput (const InputFile& input, const std::array<juce::File, numBands>& targets) const
+{
+    auto refuse = [&input] (const juce::File& output)
+    {
+        throw Failure ("the output " + output.getFullPathName() + " would overwrite the input "
+                       + input.getFile().getFullPathName() + "; choose another --out folder or --plot name");
+    };
+
+    for (const auto& target : targets)
+        if (OutputFile::refersToSameFile (target, input.getFile()))
+            refuse (target);
+
+    if (options.plotPath.isEmpty())
+        return;
+
+    const auto plot = resolvePath (options.plotPath);
+
+    if (OutputFile::refersToSameFile (plot, input.getFile()))
+        refuse (plot);
+
+    for (const auto& target : targets)
+        if (OutputFile::refersToSameFile (plot, target))
+            throw Failure ("--plot " + plot.getFullPathName() + " names one of the band files");
+}
+
+} // namespace zenvar::split

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "tools/split/CommandLine.h"
+#include "tools/split/ResponseMeasurement.h"
+
+#include <memory>
+
+namespace zenvar::split
+{
+
+class InputFile;
+class OutputFile;
+
+/** One run of zenvar-split: splits a file into its band files, draws the response plot or writes
+    the demonstration signal, as the options ask, and prints what it did on stdout. Failures are
+    thrown as a Failure before any output appears under its name. [main thread] */
+class Job
+{
+public:
+    explicit Job (const Options& optionsToRun);
+
+    /** Does the work; returns the exit status (0, or Failure::checkFailed when the
+        band sum fails --check). */
+    int run();
+
+private:
+    int split();
+    void plotOnly();
+    void makeDemo();
+
+    void checkCrossoversFit (double sampleRate) const;
+    std::unique_ptr<OutputFile> drawResponsesIfAsked (double sampleRate) const;
+    juce::File resolveOutputDirectory (const juce::File& input) const;
+    void checkNothingOverwritesInput (const InputFile& input, const std::array<juce::File, numBands>& targets) const;
+
+    Options options;
+};
+
+} // namespace zenvar::split

@@ -1,0 +1,44 @@
+// zenvar-split: splits an audio file into its four bands through the built Zenvar VST3 bundle.
+
+#include "tools/split/CommandLine.h"
+#include "tools/split/Failure.h"
+#include "tools/split/Job.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+#ifndef ZENVAR_SPLIT_DEFAULT_BUNDLE
+ #define ZENVAR_SPLIT_DEFAULT_BUNDLE ""
+#endif
+
+int main (int argc, char* argv[])
+{
+    using namespace zenvar::split;
+
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto parsed = CommandLine::parse (arguments, ZENVAR_SPLIT_DEFAULT_BUNDLE);
+
+    if (! parsed.succeeded())
+    {
+        std::cerr << "zenvar-split: " << parsed.errorMessage << std::endl;
+        return Failure::badArguments;
+    }
+
+    // VST3 hosting needs a message thread; this one serves as it.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    try
+    {
+        return Job (parsed.options).run();
+    }
+    catch (const Failure& failure)
+    {
+        std::cerr << "zenvar-split: " << failure.what() << std::endl;
+        return failure.getExitStatus();
+    }
+}
