@@ -21,9 +21,13 @@
 #   mends it, cannot go unnoticed.
 # - Call it once per set of targets: a target whose sources another call already moved to its
 #   copies stops configure. To mend more files of the same targets, add a fix to the same call.
+# - The targets' sources in a patched module are copied beside the patched files, so that their
+#   relative includes reach the patched copies. Every other relative include in a copy is
+#   rewritten to the framework's file by its absolute path; nothing else about the build changes.
 # - A patched file must be reached from its module's own sources through relative includes, as
 #   JUCE's .cpp files are. A header that other code includes as <module/...> would keep coming
 #   from the framework, so patch .cpp files only.
+# - The copies live in <build>/juce-fixes/<name>/, at their paths inside MODULES_DIR.
 
 set(ZENVAR_JUCE_FIXES_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-fixes")
 
@@ -64,6 +68,27 @@ function(_zenvar_copy_juce_file modules_dir relative copy_dir)
     string(REPLACE "\r\n" "\n" content "${content}")
     file(WRITE "${copy_dir}/${relative}" "${content}")
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+endfunction()
+
+# Points the relative includes of the copy of `relative` that no other copy answers at the
+# framework's files, by their absolute paths.
+function(_zenvar_redirect_juce_includes modules_dir relative copy_dir)
+    file(READ "${copy_dir}/${relative}" content)
+    get_filename_component(original_dir "${modules_dir}/${relative}" DIRECTORY)
+    get_filename_component(copy_file_dir "${copy_dir}/${relative}" DIRECTORY)
+    string(REGEX MATCHALL "#[ \t]*include[ \t]*\"[^\"]+\"" includes "${content}")
+    list(REMOVE_DUPLICATES includes)
+
+    foreach(include IN LISTS includes)
+        string(REGEX REPLACE "^.*\"([^\"]+)\"$" "\\1" included "${include}")
+
+        if(NOT EXISTS "${copy_file_dir}/${included}" AND EXISTS "${original_dir}/${included}")
+            get_filename_component(absolute "${original_dir}/${included}" ABSOLUTE)
+            string(REPLACE "${include}" "#include \"${absolute}\"" content "${content}")
+        endif()
+    endforeach()
+
+    file(WRITE "${copy_dir}/${relative}" "${content}")
 endfunction()
 
 function(zenvar_apply_juce_fixes name)
@@ -112,9 +137,7 @@ function(zenvar_apply_juce_fixes name)
     list(REMOVE_DUPLICATES modules)
     set(copied_files ${patched_files})
 
-    # Each target's sources in those modules are copied beside the patched files, so that their
-    # relative includes reach the patched copies first; the original folders of every copy go on
-    # the include path, so that all other relative includes still reach the framework's files.
+    # Each target's sources in those modules are copied beside the patched files.
     foreach(target IN LISTS ARG_TARGETS)
         get_target_property(aliased "${target}" ALIASED_TARGET)
 
@@ -128,8 +151,6 @@ function(zenvar_apply_juce_fixes name)
 
         get_target_property(sources "${target}" INTERFACE_SOURCES)
         set(new_sources "")
-        set(target_modules "")
-        set(original_dirs "")
 
         foreach(source IN LISTS sources)
             file(RELATIVE_PATH relative "${modules_dir}" "${source}")
@@ -142,9 +163,6 @@ function(zenvar_apply_juce_fixes name)
 
             list(APPEND copied_files "${relative}")
             list(APPEND new_sources "${copy_dir}/${relative}")
-            list(APPEND target_modules "${module}")
-            get_filename_component(original_dir "${source}" DIRECTORY)
-            list(APPEND original_dirs "${original_dir}")
         endforeach()
 
         if(new_sources STREQUAL sources)
@@ -153,18 +171,7 @@ function(zenvar_apply_juce_fixes name)
                                 "moved its sources to patched copies (add the fix to that call instead)")
         endif()
 
-        foreach(relative IN LISTS patched_files)
-            string(REGEX MATCH "^[^/]+" module "${relative}")
-
-            if(module IN_LIST target_modules)
-                get_filename_component(original_dir "${modules_dir}/${relative}" DIRECTORY)
-                list(APPEND original_dirs "${original_dir}")
-            endif()
-        endforeach()
-
-        list(REMOVE_DUPLICATES original_dirs)
         set_property(TARGET "${target}" PROPERTY INTERFACE_SOURCES "${new_sources}")
-        set_property(TARGET "${target}" APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${original_dirs}")
     endforeach()
 
     list(REMOVE_DUPLICATES copied_files)
@@ -187,6 +194,10 @@ function(zenvar_apply_juce_fixes name)
                                 "Add a variant for this version beside it (<fix>.${version}.patch), or drop the "
                                 "fix if this version of the framework already contains it.")
         endif()
+    endforeach()
+
+    foreach(relative IN LISTS copied_files)
+        _zenvar_redirect_juce_includes("${modules_dir}" "${relative}" "${staging_dir}")
     endforeach()
 
     # Only files whose content changed are replaced, so reconfiguring rebuilds nothing.
