@@ -11,9 +11,10 @@
 #
 # - MODULES_DIR is the framework to mend: Debian's /usr/share/juce/modules, or the modules/ folder
 #   of any JUCE source tree.
-# - A fix named "x" is juce-fixes/x.<version>.patch when the framework there has that version
-#   (read from its juce_core.h), and juce-fixes/x.patch otherwise. A variant for one version is one
-#   more file beside the others.
+# - A fix named "x" is juce-fixes/x.patch, or a variant of it for later framework versions:
+#   juce-fixes/x.<version>.patch serves that version and the ones after it, up to the next
+#   variant. The framework's version is read from its juce_core.h. A variant is one more file
+#   beside the others.
 # - Patches are unified diffs with paths relative to MODULES_DIR (a/juce_core/..., b/juce_core/...)
 #   and LF line endings. The copies get LF line endings, whatever the framework's files use.
 # - Configure stops with the patch tool's output when a patch does not apply exactly (no fuzz;
@@ -43,16 +44,31 @@ function(zenvar_get_juce_version modules_dir out_var)
     set(${out_var} "${version}" PARENT_SCOPE)
 endfunction()
 
-# The patch file for `fix` and the framework `version`: the version's own variant if there is one.
+# The patch file for `fix` and the framework `version`: the variant with the highest version not
+# above it, or the plain patch when there is none.
 function(_zenvar_find_juce_fix fix version out_var)
-    foreach(candidate "${ZENVAR_JUCE_FIXES_DIR}/${fix}.${version}.patch" "${ZENVAR_JUCE_FIXES_DIR}/${fix}.patch")
-        if(EXISTS "${candidate}")
-            set(${out_var} "${candidate}" PARENT_SCOPE)
-            return()
+    set(chosen "${ZENVAR_JUCE_FIXES_DIR}/${fix}.patch")
+    set(chosen_version "0")
+    file(GLOB variants "${ZENVAR_JUCE_FIXES_DIR}/${fix}.*.patch")
+
+    foreach(variant IN LISTS variants)
+        get_filename_component(variant_name "${variant}" NAME)
+        string(LENGTH "${fix}." prefix_length)
+        string(SUBSTRING "${variant_name}" ${prefix_length} -1 variant_version)
+        string(REGEX REPLACE "\\.patch$" "" variant_version "${variant_version}")
+
+        if(variant_version MATCHES "^[0-9]+(\\.[0-9]+)*$"
+           AND variant_version VERSION_LESS_EQUAL version AND variant_version VERSION_GREATER chosen_version)
+            set(chosen "${variant}")
+            set(chosen_version "${variant_version}")
         endif()
     endforeach()
 
-    message(FATAL_ERROR "No JUCE fix '${fix}' in ${ZENVAR_JUCE_FIXES_DIR} (looked for ${fix}.${version}.patch and ${fix}.patch)")
+    if(NOT EXISTS "${chosen}")
+        message(FATAL_ERROR "No JUCE fix '${fix}' for JUCE ${version} in ${ZENVAR_JUCE_FIXES_DIR}")
+    endif()
+
+    set(${out_var} "${chosen}" PARENT_SCOPE)
 endfunction()
 
 # Copies `relative` (a path inside `modules_dir`) to the same path inside `copy_dir`, with LF line
@@ -208,6 +224,7 @@ function(zenvar_apply_juce_fixes name)
     endforeach()
 
     file(REMOVE_RECURSE "${staging_dir}")
-    list(JOIN ARG_FIXES ", " fix_list)
+    list(TRANSFORM patch_files REPLACE "^.*/" "")
+    list(JOIN patch_files ", " fix_list)
     message(STATUS "JUCE ${version} in ${modules_dir}: ${name} fixes applied (${fix_list})")
 endfunction()
