@@ -259,16 +259,16 @@ TEST (DamagedStateTest, EveryValidFormLoadsExactlyAsTodaysBuildSavedIt)
     runEachInItsOwnProcess (rows);
 }
 
-TEST (DamagedStateTest, CutShortAtEveryLengthIsRefused)
+TEST (DamagedStateTest, SavedStateCutShortAtEveryLengthIsRefused)
 {
     const Seeds seeds;
     ASSERT_TRUE (seeds.areComplete()) << "seeds missing in " << ZENVAR_COMPONENT_SEEDS_DIR;
 
+    // The preset file's own header and chunk list, cut short, are rows of DamagedPresetFileIsRefused.
     std::vector<Row> rows;
 
-    for (const auto& [name, state] : { std::pair { "saved state", seeds.bypassed }, std::pair { "preset file", seeds.presetFile } })
-        for (size_t length = 0; length < state.getSize(); ++length)
-            rows.push_back ({ std::string (name) + " cut short at " + std::to_string (length) + " bytes", truncated (state, length), Outcome::refused });
+    for (size_t length = 0; length < seeds.bypassed.getSize(); ++length)
+        rows.push_back ({ "cut short at " + std::to_string (length) + " bytes", truncated (seeds.bypassed, length), Outcome::refused });
 
     runEachInItsOwnProcess (rows);
 }
@@ -373,6 +373,9 @@ TEST (DamagedStateTest, DamagedPresetFileIsRefused)
         { "component chunk past the end", overwritten (file, entryOffset + 12, littleEndian64 (file.getSize())), Outcome::refused },
         { "component chunk size 2^63 - 1", overwritten (file, entryOffset + 12, littleEndian64 (0x7fffffffffffffffull)), Outcome::refused },
         { "component chunk cut short inside the list", overwritten (file, entryOffset + 12, littleEndian64 (100)), Outcome::refused },
+        { "file cut short inside its header", truncated (file, presetFileHeaderSize - 1), Outcome::refused },
+        { "file cut short before its chunk list", truncated (file, listOffset), Outcome::refused },
+        { "file cut short inside its chunk list", truncated (file, entryOffset + presetChunkEntrySize - 1), Outcome::refused },
     };
 
     runEachInItsOwnProcess (rows);
