@@ -154,6 +154,8 @@ function(zenvar_apply_juce_fixes name)
     set(copied_files ${patched_files})
 
     # Each target's sources in those modules are copied beside the patched files.
+    set(compiled_modules "")
+
     foreach(target IN LISTS ARG_TARGETS)
         get_target_property(aliased "${target}" ALIASED_TARGET)
 
@@ -179,6 +181,7 @@ function(zenvar_apply_juce_fixes name)
 
             list(APPEND copied_files "${relative}")
             list(APPEND new_sources "${copy_dir}/${relative}")
+            list(APPEND compiled_modules "${module}")
         endforeach()
 
         if(new_sources STREQUAL sources)
@@ -188,6 +191,14 @@ function(zenvar_apply_juce_fixes name)
         endif()
 
         set_property(TARGET "${target}" PROPERTY INTERFACE_SOURCES "${new_sources}")
+    endforeach()
+
+    # A patched module that none of the targets compiles would leave its fix silently unused.
+    foreach(module IN LISTS modules)
+        if(NOT module IN_LIST compiled_modules)
+            message(FATAL_ERROR "zenvar_apply_juce_fixes(${name}): the fixes change ${module}, but none of "
+                                "${ARG_TARGETS} compiles it; add its target to TARGETS")
+        endif()
     endforeach()
 
     list(REMOVE_DUPLICATES copied_files)
