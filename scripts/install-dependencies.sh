@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache patch
+    build-essential cmake ninja-build pkg-config ccache
     juce-modules-source libkissfft-dev
     patch libx11-dev qtractor
     googletest libgtest-dev libgmock-dev libbenchmark-dev
