@@ -68,10 +68,7 @@ ZenvarAudioProcessorEditor::ZenvarAudioProcessorEditor (ZenvarAudioProcessor& pr
         addAndMakeVisible (selector);
     }
 
-    const auto group = audioProcessor.linkGroup.load();
-
-    if (juce::isPositiveAndBelow (group, EditorLayout::numGroupSelectors))
-        groupButtons[(size_t) group].setToggleState (true, juce::dontSendNotification);
+    followLinkGroup();
 
     zoomButton.addListener (this);
     zoomButton.setToggleState (scaleFactor != zenvar::unzoomedFactor, juce::dontSendNotification);
@@ -159,6 +156,7 @@ void ZenvarAudioProcessorEditor::timerCallback()
     updateBandSwitches();
     followDisplayScale();
     followStoredZoomFactor();
+    followLinkGroup();
 }
 
 void ZenvarAudioProcessorEditor::updateSpectrum()
@@ -216,6 +214,16 @@ void ZenvarAudioProcessorEditor::followStoredZoomFactor()
         zoomButton.setToggleState (scaleFactor != zenvar::unzoomedFactor, juce::dontSendNotification);
         applyScale (scaleFactor);
     }
+}
+
+void ZenvarAudioProcessorEditor::followLinkGroup()
+{
+    // A state load or a host preset may have moved the instance. Lighting a selector of the radio
+    // group darkens the others; without a notification nothing is clicked and nothing moves.
+    const auto group = audioProcessor.linkGroup.load();
+
+    if (juce::isPositiveAndBelow (group, EditorLayout::numGroupSelectors) && ! groupButtons[(size_t) group].getToggleState())
+        groupButtons[(size_t) group].setToggleState (true, juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -50,9 +50,10 @@ public:
 
     //==============================================================================
     /** One tick of the 16 ms timer: feeds the spectrum view, moves thumbs (unless one is held) and
-        band switches to the parameters, and follows changes of the primary display's density and
-        of the stored zoom factor. While the host is stopped, a crossover the strip had to move or
-        clamp is written back and pushed to the link group. [message thread] */
+        band switches to the parameters, follows changes of the primary display's density and of
+        the stored zoom factor, and lights the selector of the instance's link group when a state
+        load moved it. While the host is stopped, a crossover the strip had to move or clamp is
+        written back and pushed to the link group. [message thread] */
     void timerCallback() override;
 
     //==============================================================================
@@ -87,6 +88,7 @@ private:
     void updateBandSwitches();
     void followDisplayScale();
     void followStoredZoomFactor();
+    void followLinkGroup();
 
     void pushCrossoverToLinkGroup (int crossoverIndex);
     void toggleZoom();

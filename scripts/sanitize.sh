@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizer runs, called at the end of scripts/test.sh (ZENVAR_SKIP_SANITIZERS=1 skips them):
 #   1. clang with AddressSanitizer and UndefinedBehaviorSanitizer: every unit and host-level test
-#      plus the saved-state fuzzer for ZENVAR_FUZZ_SECONDS (default 60);
+#      plus the two saved-state fuzzers (the processor's, and the built bundle's as a host hands
+#      it a state) for ZENVAR_FUZZ_SECONDS each (default 60);
 #   2. clang with ThreadSanitizer: the concurrency stress test, and the CLAP plug-in's threaded and
 #      editor tests (the CLAP module and its host-level suite link the plug-in code built anyway).
 # Each build holds only what its run needs (no benchmarks, no tools) and prints its wall time.
@@ -47,7 +48,11 @@ echo "[sanitize] AddressSanitizer + UndefinedBehaviorSanitizer in $asan_dir"
 step "ASan+UBSan configure" cmake -S . -B "$asan_dir" "${common_options[@]}" \
     "-DZENVAR_SANITIZE=address;undefined" -DZENVAR_BUILD_FUZZERS=ON -DZENVAR_FUZZ_SECONDS="$fuzz_seconds"
 step "ASan+UBSan build" cmake --build "$asan_dir" -j "$jobs"
-step "ASan+UBSan tests and fuzzer" "${run_display[@]}" ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
+step "ASan+UBSan tests and fuzzers" "${run_display[@]}" ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
+
+# How much each fuzzer ran (libFuzzer's closing line, from ctest's log of the run).
+awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /^Done [0-9]+ runs in/ { print "[sanitize] " name ": " $0 }' \
+    "$asan_dir/Testing/Temporary/LastTest.log"
 
 echo "[sanitize] ThreadSanitizer in $tsan_dir"
 step "TSan configure" cmake -S . -B "$tsan_dir" "${common_options[@]}" -DZENVAR_SANITIZE=thread

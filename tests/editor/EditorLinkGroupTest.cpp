@@ -92,6 +92,45 @@ bool isSelectorLit (ZenvarAudioProcessorEditor& editor, int selectorNumber)
     return selector != nullptr && selector->getToggleState();
 }
 
+/** The numbers (1 to 8) of the lit selectors, in order. */
+std::vector<int> litSelectors (ZenvarAudioProcessorEditor& editor)
+{
+    std::vector<int> lit;
+
+    for (int number = 1; number <= EditorLayout::numGroupSelectors; ++number)
+        if (isSelectorLit (editor, number))
+            lit.push_back (number);
+
+    return lit;
+}
+
+/** Counts the clicks the editor's group selectors report to their listeners. */
+struct SelectorClickCounter : public juce::Button::Listener
+{
+    explicit SelectorClickCounter (ZenvarAudioProcessorEditor& editorToWatch)
+    {
+        const auto layout = EditorLayout::forWindow (editorToWatch.getWidth(), 1.0f);
+
+        for (const auto& area : layout.groupSelectors)
+            if (auto* selector = childAt<juce::ToggleButton> (editorToWatch, area.getCentre()))
+                selectors.add (selector);
+
+        for (auto* selector : selectors)
+            selector->addListener (this);
+    }
+
+    ~SelectorClickCounter() override
+    {
+        for (auto* selector : selectors)
+            selector->removeListener (this);
+    }
+
+    void buttonClicked (juce::Button*) override { ++count; }
+
+    juce::Array<juce::Button*> selectors;
+    int count = 0;
+};
+
 class EditorLinkGroupTest : public testing::Test
 {
 protected:
@@ -149,6 +188,30 @@ TEST_F (EditorLinkGroupTest, LitSelectorClickedAgainChangesNothing)
     EXPECT_EQ (pool.getGroupMembers (0), (AudioProcessorPool::Group { &first, &second }));
     EXPECT_TRUE (isSelectorLit (*editor, 1));
     EXPECT_TRUE (host.events.empty());
+}
+
+TEST_F (EditorLinkGroupTest, ATickLightsTheSelectorOfTheGroupAStateLoadMovedTheInstanceTo)
+{
+    auto editor = openEditor (first);
+    SelectorClickCounter clicks (*editor);
+    ASSERT_EQ (clicks.selectors.size(), EditorLayout::numGroupSelectors);
+
+    const auto state = makeStateBlock (4, { 300.0f, 2000.0f, 8000.0f }, { 1.0f, 0.0f, 0.0f, 0.0f }, 1.0f);
+    first.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (litSelectors (*editor), std::vector<int> { 1 }) << "before the tick";
+
+    editor->timerCallback();
+
+    EXPECT_EQ (litSelectors (*editor), std::vector<int> { 5 });
+    EXPECT_EQ (clicks.count, 0);
+    EXPECT_EQ (first.linkGroup.load(), 4);
+    EXPECT_EQ (pool.getGroupMembers (4), AudioProcessorPool::Group { &first });
+    EXPECT_EQ (pool.getGroupMembers (0), AudioProcessorPool::Group { &second });
+
+    // Lit already: later ticks leave the selectors alone.
+    editor->timerCallback();
+    EXPECT_EQ (litSelectors (*editor), std::vector<int> { 5 });
+    EXPECT_EQ (clicks.count, 0);
 }
 
 //==============================================================================

@@ -193,7 +193,7 @@ TEST_F (EditorTest, ZoomButtonGoesFromALoadedTwoToOne)
     EXPECT_EQ (processor.editorScale.load(), 1.0f);
 }
 
-TEST_F (EditorTest, StateLoadedWhileOpenResizesWithinATickAndKeepsTheLitSelector)
+TEST_F (EditorTest, StateLoadedWhileOpenResizesAndLightsTheNewGroupWithinATick)
 {
     auto editor = openEditor (processor);
     const auto state = makeStateBlock (3, { 300.0f, 2000.0f, 8000.0f }, { 0.0f, 1.0f, 1.0f, 0.0f }, 1.5f);
@@ -219,7 +219,7 @@ TEST_F (EditorTest, StateLoadedWhileOpenResizesWithinATickAndKeepsTheLitSelector
     EXPECT_EQ ((std::vector<bool> { strip.isBandActive (0), strip.isBandActive (1), strip.isBandActive (2), strip.isBandActive (3) }),
                (std::vector<bool> { false, true, true, false }));
 
-    // The selectors show the group the editor was opened with; a new editor shows the new one.
+    // The selector of the loaded group is lit in the same tick, as it is in a new editor.
     const auto litSelectors = [] (ZenvarAudioProcessorEditor& e, float zoom)
     {
         std::vector<int> lit;
@@ -232,7 +232,7 @@ TEST_F (EditorTest, StateLoadedWhileOpenResizesWithinATickAndKeepsTheLitSelector
         return lit;
     };
 
-    EXPECT_EQ (litSelectors (*editor, 1.5f), std::vector<int> { 1 });
+    EXPECT_EQ (litSelectors (*editor, 1.5f), std::vector<int> { 4 });
 
     editor.reset();
     auto reopened = openEditor (processor);

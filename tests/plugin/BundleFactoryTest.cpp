@@ -1,7 +1,7 @@
 // What a host reads from the bundle's exported factory before it creates anything: vendor,
 // classes, their IDs, categories and versions, compared byte for byte.
 
-#include "support/BuiltBundle.h"
+#include "support/BundleFactory.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,32 +33,11 @@ class BundleFactoryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (library.open (zenvar::test::getBuiltBundleBinary().getFullPathName())) << zenvar::test::getBuiltBundleBinary().getFullPathName();
-
-        using ModuleEntry = bool (*) (void*);
-        auto moduleEntry = reinterpret_cast<ModuleEntry> (library.getFunction ("ModuleEntry"));
-        ASSERT_NE (moduleEntry, nullptr);
-        ASSERT_TRUE (moduleEntry (library.getNativeHandle()));
-
-        using GetFactory = IPluginFactory* (*) ();
-        auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory"));
-        ASSERT_NE (getFactory, nullptr);
-        factory = getFactory();
-        ASSERT_NE (factory, nullptr);
+        ASSERT_TRUE (bundle.isOpen()) << bundle.getError();
+        factory = &bundle.getFactory();
     }
 
-    void TearDown() override
-    {
-        if (factory != nullptr)
-            factory->release();
-
-        using ModuleExit = bool (*)();
-
-        if (auto moduleExit = reinterpret_cast<ModuleExit> (library.getFunction ("ModuleExit")))
-            moduleExit();
-    }
-
-    juce::DynamicLibrary library;
+    zenvar::test::BundleFactory bundle;
     IPluginFactory* factory = nullptr;
 };
 } // namespace

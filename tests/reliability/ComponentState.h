@@ -1,6 +1,7 @@
 #pragma once
 
-// The plug-in component's saved state as a VST3 host stores and restores it.
+// The plug-in component's saved state as a VST3 host stores and restores it, and the other forms
+// in which hosts hand a saved state back.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,6 +16,15 @@ namespace zenvar::test
 constexpr size_t processorStateSize = 36;
 constexpr size_t vst2HeaderSize = 16;
 constexpr size_t bankHeaderSize = 160;
+
+/** The framework's private data follows the processor's bytes as: 8 zero bytes, the data, its
+    size as a little-endian 64-bit integer, then this identifier (without a terminating zero). */
+constexpr const char* privateDataIdentifier = "JUCEPrivateData";
+
+/** A .vstpreset file: "VST3", a version, the 32-character class ID and the offset of the chunk
+    list; the list is "List", an entry count and one 20-byte entry (ID, offset, size) per chunk. */
+constexpr size_t presetFileHeaderSize = 48;
+constexpr size_t presetChunkEntrySize = 20;
 
 /** The bytes the plug-in's component hands the host: the VST2-compatible header and bank, then
     the processor's own state, then the framework's private data. */
@@ -31,18 +41,38 @@ inline juce::MemoryBlock getComponentState (juce::AudioPluginInstance& instance)
     return component;
 }
 
-/** The processor's own 36 bytes from the chunk of a component state (the framework's private
-    data follows them), or nothing if the bank header is not where it belongs. */
-inline juce::MemoryBlock getProcessorState (juce::AudioPluginInstance& instance)
+/** The bank's chunk (the processor's state and the framework's private data) of a component
+    state, or nothing if the bank header is not where it belongs. */
+inline juce::MemoryBlock getChunk (const juce::MemoryBlock& componentState)
 {
-    const auto component = getComponentState (instance);
-
-    if (component.getSize() < vst2HeaderSize + bankHeaderSize || std::memcmp (component.getData(), "VstW", 4) != 0)
+    if (componentState.getSize() < vst2HeaderSize + bankHeaderSize || std::memcmp (componentState.getData(), "VstW", 4) != 0)
         return {};
 
-    const auto chunkSize = (size_t) juce::ByteOrder::bigEndianInt (component.begin() + vst2HeaderSize + bankHeaderSize - 4);
-    const auto available = component.getSize() - vst2HeaderSize - bankHeaderSize;
-    return { component.begin() + vst2HeaderSize + bankHeaderSize, std::min ({ chunkSize, available, processorStateSize }) };
+    const auto chunkSize = (size_t) juce::ByteOrder::bigEndianInt (componentState.begin() + vst2HeaderSize + bankHeaderSize - 4);
+    const auto available = componentState.getSize() - vst2HeaderSize - bankHeaderSize;
+    return { componentState.begin() + vst2HeaderSize + bankHeaderSize, std::min (chunkSize, available) };
+}
+
+/** The processor's own 36 bytes from a component state, or nothing if it has no bank. */
+inline juce::MemoryBlock getProcessorState (const juce::MemoryBlock& componentState)
+{
+    const auto chunk = getChunk (componentState);
+    return { chunk.getData(), std::min (chunk.getSize(), processorStateSize) };
+}
+
+/** The processor's own 36 bytes from the state an instance saves. */
+inline juce::MemoryBlock getProcessorState (juce::AudioPluginInstance& instance)
+{
+    return getProcessorState (getComponentState (instance));
+}
+
+/** The bank alone: a component state without its VST2-compatible header. */
+inline juce::MemoryBlock getBank (const juce::MemoryBlock& componentState)
+{
+    if (componentState.getSize() < vst2HeaderSize)
+        return {};
+
+    return { componentState.begin() + vst2HeaderSize, componentState.getSize() - vst2HeaderSize };
 }
 
 /** Hands `bytes` to the plug-in's component as its state, the way a host restores a project. */
@@ -70,6 +100,38 @@ inline juce::MemoryBlock wrapInBank (const juce::MemoryBlock& processorState)
     const auto size = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) processorState.getSize());
     std::memcpy (bank.begin() + bankHeaderSize - 4, &size, 4);
     stream << bank << processorState;
+    return stream.getMemoryBlock();
+}
+
+/** A processor state followed by the framework's private data, as the component keeps them in
+    its chunk. */
+inline juce::MemoryBlock appendPrivateData (const juce::MemoryBlock& processorState, const juce::MemoryBlock& privateData)
+{
+    juce::MemoryOutputStream stream;
+    stream << processorState;
+    stream.writeInt64 (0);
+    stream << privateData;
+    stream.writeInt64 ((juce::int64) privateData.getSize());
+    stream.write (privateDataIdentifier, std::strlen (privateDataIdentifier));
+    return stream.getMemoryBlock();
+}
+
+/** A whole .vstpreset file holding `componentState` as its component chunk ("Comp"), as some
+    hosts hand it to setState. `classID` is the component's class ID as 32 hexadecimal digits. */
+inline juce::MemoryBlock wrapInPresetFile (const juce::MemoryBlock& componentState, const juce::String& classID)
+{
+    jassert (classID.length() == 32);
+    juce::MemoryOutputStream stream;
+    stream.write ("VST3", 4);
+    stream.writeInt (1);
+    stream.write (classID.toRawUTF8(), 32);
+    stream.writeInt64 ((juce::int64) (presetFileHeaderSize + componentState.getSize()));
+    stream << componentState;
+    stream.write ("List", 4);
+    stream.writeInt (1);
+    stream.write ("Comp", 4);
+    stream.writeInt64 ((juce::int64) presetFileHeaderSize);
+    stream.writeInt64 ((juce::int64) componentState.getSize());
     return stream.getMemoryBlock();
 }
 
