@@ -1,0 +1,202 @@
+# Mends faults of the JUCE framework at build time, without copying the framework into the
+# repository. Each fix is a patch file in cmake/juce-fixes/. At configure time the files a patch
+# touches are copied into the build tree and patched there. The JUCE targets named then compile
+# those copies instead of the framework's files; everything a patch does not touch still comes
+# from the framework's own folder.
+#
+#   zenvar_apply_juce_fixes(<name>
+#       MODULES_DIR <folder holding juce_core/, juce_audio_plugin_client/, ...>
+#       TARGETS <the JUCE module or plug-in wrapper targets that compile the patched files>
+#       FIXES <fix>...)
+#
+# - MODULES_DIR is the framework to mend: Debian's /usr/share/juce/modules, or the modules/ folder
+#   of any JUCE source tree.
+# - A fix named "x" is juce-fixes/x.<version>.patch when the framework there has that version
+#   (read from its juce_core.h), and juce-fixes/x.patch otherwise. A variant for one version is one
+#   more file beside the others.
+# - Patches are unified diffs with paths relative to MODULES_DIR (a/juce_core/..., b/juce_core/...)
+#   and LF line endings. The copies get LF line endings, whatever the framework's files use.
+# - Configure stops with the patch tool's output when a patch does not apply exactly (no fuzz;
+#   shifted line numbers are fine). A framework update that changes the mended code, or already
+#   mends it, cannot go unnoticed.
+# - Call it once per set of targets: a target whose sources another call already moved to its
+#   copies stops configure. To mend more files of the same targets, add a fix to the same call.
+# - A patched file must be reached from its module's own sources through relative includes, as
+#   JUCE's .cpp files are. A header that other code includes as <module/...> would keep coming
+#   from the framework, so patch .cpp files only.
+
+set(ZENVAR_JUCE_FIXES_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-fixes")
+
+# The version of the framework in `modules_dir`, as juce_core.h declares it (for example 7.0.5).
+function(zenvar_get_juce_version modules_dir out_var)
+    file(STRINGS "${modules_dir}/juce_core/juce_core.h" version_line REGEX "^[ \t]*version:[ \t]*[0-9]")
+    string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" version "${version_line}")
+
+    if(NOT version)
+        message(FATAL_ERROR "No JUCE version found in ${modules_dir}/juce_core/juce_core.h")
+    endif()
+
+    set(${out_var} "${version}" PARENT_SCOPE)
+endfunction()
+
+# The patch file for `fix` and the framework `version`: the version's own variant if there is one.
+function(_zenvar_find_juce_fix fix version out_var)
+    foreach(candidate "${ZENVAR_JUCE_FIXES_DIR}/${fix}.${version}.patch" "${ZENVAR_JUCE_FIXES_DIR}/${fix}.patch")
+        if(EXISTS "${candidate}")
+            set(${out_var} "${candidate}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+
+    message(FATAL_ERROR "No JUCE fix '${fix}' in ${ZENVAR_JUCE_FIXES_DIR} (looked for ${fix}.${version}.patch and ${fix}.patch)")
+endfunction()
+
+# Copies `relative` (a path inside `modules_dir`) to the same path inside `copy_dir`, with LF line
+# endings, and reconfigures when the original changes.
+function(_zenvar_copy_juce_file modules_dir relative copy_dir)
+    set(original "${modules_dir}/${relative}")
+
+    if(NOT EXISTS "${original}")
+        message(FATAL_ERROR "${original} does not exist")
+    endif()
+
+    file(READ "${original}" content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    file(WRITE "${copy_dir}/${relative}" "${content}")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+endfunction()
+
+function(zenvar_apply_juce_fixes name)
+    cmake_parse_arguments(ARG "" "MODULES_DIR" "TARGETS;FIXES" ${ARGN})
+
+    if(NOT ARG_MODULES_DIR OR NOT ARG_TARGETS OR NOT ARG_FIXES)
+        message(FATAL_ERROR "zenvar_apply_juce_fixes(${name}) needs MODULES_DIR, TARGETS and FIXES")
+    endif()
+
+    find_package(Git QUIET)
+    get_filename_component(git_dir "${GIT_EXECUTABLE}" DIRECTORY)
+    find_program(ZENVAR_PATCH_EXECUTABLE patch HINTS "${git_dir}/../usr/bin") # Git for Windows carries one
+
+    if(NOT ZENVAR_PATCH_EXECUTABLE)
+        message(FATAL_ERROR "The JUCE fixes need the 'patch' program (Debian package 'patch')")
+    endif()
+
+    get_filename_component(modules_dir "${ARG_MODULES_DIR}" ABSOLUTE)
+    zenvar_get_juce_version("${modules_dir}" version)
+
+    set(copy_dir "${CMAKE_BINARY_DIR}/juce-fixes/${name}")
+    set(staging_dir "${CMAKE_BINARY_DIR}/juce-fixes/${name}.staging")
+    file(REMOVE_RECURSE "${staging_dir}")
+
+    # The patch files, the framework files they touch and the modules those files belong to.
+    set(patch_files "")
+    set(patched_files "")
+    set(modules "")
+
+    foreach(fix IN LISTS ARG_FIXES)
+        _zenvar_find_juce_fix("${fix}" "${version}" patch_file)
+        list(APPEND patch_files "${patch_file}")
+        set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+
+        file(STRINGS "${patch_file}" new_file_lines REGEX "^\\+\\+\\+ b/")
+
+        foreach(line IN LISTS new_file_lines)
+            string(REGEX REPLACE "^\\+\\+\\+ b/([^\t]+).*$" "\\1" relative "${line}")
+            string(REGEX MATCH "^[^/]+" module "${relative}")
+            list(APPEND patched_files "${relative}")
+            list(APPEND modules "${module}")
+        endforeach()
+    endforeach()
+
+    list(REMOVE_DUPLICATES patched_files)
+    list(REMOVE_DUPLICATES modules)
+    set(copied_files ${patched_files})
+
+    # Each target's sources in those modules are copied beside the patched files, so that their
+    # relative includes reach the patched copies first; the original folders of every copy go on
+    # the include path, so that all other relative includes still reach the framework's files.
+    foreach(target IN LISTS ARG_TARGETS)
+        get_target_property(aliased "${target}" ALIASED_TARGET)
+
+        if(aliased)
+            set(target "${aliased}")
+        endif()
+
+        if(NOT TARGET "${target}")
+            message(FATAL_ERROR "zenvar_apply_juce_fixes(${name}): no target ${target}")
+        endif()
+
+        get_target_property(sources "${target}" INTERFACE_SOURCES)
+        set(new_sources "")
+        set(target_modules "")
+        set(original_dirs "")
+
+        foreach(source IN LISTS sources)
+            file(RELATIVE_PATH relative "${modules_dir}" "${source}")
+            string(REGEX MATCH "^[^/]+" module "${relative}")
+
+            if(relative MATCHES "^\\.\\./" OR NOT module IN_LIST modules)
+                list(APPEND new_sources "${source}")
+                continue()
+            endif()
+
+            list(APPEND copied_files "${relative}")
+            list(APPEND new_sources "${copy_dir}/${relative}")
+            list(APPEND target_modules "${module}")
+            get_filename_component(original_dir "${source}" DIRECTORY)
+            list(APPEND original_dirs "${original_dir}")
+        endforeach()
+
+        if(new_sources STREQUAL sources)
+            message(FATAL_ERROR "zenvar_apply_juce_fixes(${name}): ${target} compiles nothing of ${modules} "
+                                "from ${modules_dir}; either it is the wrong target, or another call already "
+                                "moved its sources to patched copies (add the fix to that call instead)")
+        endif()
+
+        foreach(relative IN LISTS patched_files)
+            string(REGEX MATCH "^[^/]+" module "${relative}")
+
+            if(module IN_LIST target_modules)
+                get_filename_component(original_dir "${modules_dir}/${relative}" DIRECTORY)
+                list(APPEND original_dirs "${original_dir}")
+            endif()
+        endforeach()
+
+        list(REMOVE_DUPLICATES original_dirs)
+        set_property(TARGET "${target}" PROPERTY INTERFACE_SOURCES "${new_sources}")
+        set_property(TARGET "${target}" APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${original_dirs}")
+    endforeach()
+
+    list(REMOVE_DUPLICATES copied_files)
+
+    foreach(relative IN LISTS copied_files)
+        _zenvar_copy_juce_file("${modules_dir}" "${relative}" "${staging_dir}")
+    endforeach()
+
+    foreach(patch_file IN LISTS patch_files)
+        execute_process(
+            COMMAND "${ZENVAR_PATCH_EXECUTABLE}" -p1 -N -t -F 0 -d "${staging_dir}" -i "${patch_file}"
+            RESULT_VARIABLE result
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+
+        if(NOT result EQUAL 0)
+            get_filename_component(patch_name "${patch_file}" NAME)
+            message(FATAL_ERROR "JUCE fix ${patch_name} does not apply to JUCE ${version} in ${modules_dir}:\n"
+                                "${output}\n"
+                                "Add a variant for this version beside it (<fix>.${version}.patch), or drop the "
+                                "fix if this version of the framework already contains it.")
+        endif()
+    endforeach()
+
+    # Only files whose content changed are replaced, so reconfiguring rebuilds nothing.
+    foreach(relative IN LISTS copied_files)
+        get_filename_component(destination_dir "${copy_dir}/${relative}" DIRECTORY)
+        file(MAKE_DIRECTORY "${destination_dir}")
+        file(COPY_FILE "${staging_dir}/${relative}" "${copy_dir}/${relative}" ONLY_IF_DIFFERENT)
+    endforeach()
+
+    file(REMOVE_RECURSE "${staging_dir}")
+    list(JOIN ARG_FIXES ", " fix_list)
+    message(STATUS "JUCE ${version} in ${modules_dir}: ${name} fixes applied (${fix_list})")
+endfunction()
