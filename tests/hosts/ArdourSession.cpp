@@ -7,6 +7,7 @@ namespace zenvar::test
 namespace
 {
 const juce::String sessionName ("zenvar");
+const juce::String trackNamePrefix ("Band");
 constexpr int stepTimeoutSeconds = 180;
 constexpr int exportAttempts = 5;
 
@@ -65,12 +66,17 @@ juce::String getFormatName (PluginFormat format)
     return format == PluginFormat::vst3 ? "VST3" : "LV2";
 }
 
+juce::String ArdourSession::getTrackName (int track)
+{
+    return trackNamePrefix + " " + juce::String (track);
+}
+
 ArdourSession::ArdourSession (const juce::File& workFolderToUse, PluginFormat formatToUse)
-    : workFolder (workFolderToUse),
-      format (formatToUse),
-      home (workFolder.getChildFile ("home")),
-      pluginFolder (workFolder.getChildFile ("plugins")),
-      exportFolder (workFolder.getChildFile ("exports"))
+    : workFolder (workFolderToUse)
+    , format (formatToUse)
+    , home (workFolder.getChildFile ("home"))
+    , pluginFolder (workFolder.getChildFile ("plugins"))
+    , exportFolder (workFolder.getChildFile ("exports"))
 {
     for (auto folder : { home, pluginFolder, exportFolder, getSessionFolder().getParentDirectory() })
         if (! folder.createDirectory())
@@ -135,7 +141,8 @@ juce::File ArdourSession::exportTrack (int track, const juce::String& exportName
             return exported;
 
         failure << "export of track " << track << ", attempt " << attempt << ": exit status " << result.exitStatus
-                << ", log ends:\n" << result.log.getLastCharacters (1500) << "\n";
+                << ", log ends:\n"
+                << result.log.getLastCharacters (1500) << "\n";
     }
 
     return {};
@@ -180,6 +187,7 @@ juce::StringPairArray ArdourSession::getEnvironment() const
     environment.set (format == PluginFormat::vst3 ? "VST3_PATH" : "LV2_PATH", pluginFolder.getFullPathName());
     environment.set ("ZENVAR_PLUGIN_TYPE", getFormatName (format));
     environment.set ("ZENVAR_PLUGIN_ID", getPluginId (format));
+    environment.set ("ZENVAR_TRACK_NAME", trackNamePrefix);
     return environment;
 }
 

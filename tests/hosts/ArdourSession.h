@@ -33,10 +33,10 @@ public:
     /** What one step printed and how it ended. */
     struct StepResult
     {
-        bool completed = false;    // the step reported "done"
-        int exitStatus = -1;       // the process's exit status (128 + signal after a crash)
+        bool completed = false;     // the step reported "done"
+        int exitStatus = -1;        // the process's exit status (128 + signal after a crash)
         juce::StringArray findings; // the step's "zenvar|..." lines, without the prefix
-        juce::String log;          // everything the process printed
+        juce::String log;           // everything the process printed
     };
 
     /** Prepares the private installation for `format` under `workFolder` (which must be empty):
@@ -54,6 +54,9 @@ public:
 
     /** The folder holding the session's own audio files. */
     juce::File getAudioFilesFolder() const;
+
+    /** The name of track `track` (1 to 4), as the "create" step names them. */
+    static juce::String getTrackName (int track);
 
     //==============================================================================
     /** Runs a step that changes the session ("create", "add-plugins", "resave", "set-crossovers")

@@ -38,9 +38,9 @@ bool looksLikeProcessorState (const juce::uint8* state)
 } // namespace
 
 ArdourSessionFile::ArdourSessionFile (const juce::File& file, PluginFormat formatToUse)
-    : sessionFile (file),
-      format (formatToUse),
-      session (juce::XmlDocument::parse (file))
+    : sessionFile (file)
+    , format (formatToUse)
+    , session (juce::XmlDocument::parse (file))
 {
 }
 

@@ -43,14 +43,10 @@ struct FormatRun
 {
     juce::String failure;              // why the run stopped early, if it did
     juce::AudioBuffer<float> input;    // the generated file on every track
+    juce::StringArray sessionFindings; // what Ardour reported about the new session
     juce::StringArray pluginFindings;  // what Ardour reported about the four instances
     TrackExports saved, reopened, linked;
 };
-
-juce::String getTrackName (int track)
-{
-    return "Band " + juce::String (track);
-}
 
 juce::String toCrossoverArgument (const std::array<float, 3>& crossoversHz)
 {
@@ -128,12 +124,16 @@ FormatRun runSession (PluginFormat format)
     work.deleteRecursively();
 
     ArdourSession session (work, format);
-    auto fail = [&run] (const juce::String& why) { run.failure = why; return run; };
+    auto fail = [&run] (const juce::String& why)
+    { run.failure = why; return run; };
 
     if (session.getSetupError().isNotEmpty())
         return fail (session.getSetupError());
 
-    if (auto error = checkStep (session.runSessionStep ("create"), "create"); error.isNotEmpty())
+    const auto create = session.runSessionStep ("create");
+    run.sessionFindings = create.findings;
+
+    if (auto error = checkStep (create, "create"); error.isNotEmpty())
         return fail (error);
 
     // The generated file: independent white noise on both channels, at half full scale.
@@ -173,7 +173,7 @@ FormatRun runSession (PluginFormat format)
         ArdourSessionFile file (session.getSessionFile(), format);
 
         for (int track : { 3, 4 })
-            if (auto result = file.setSavedLinkGroup (getTrackName (track), 1); result.failed())
+            if (auto result = file.setSavedLinkGroup (ArdourSession::getTrackName (track), 1); result.failed())
                 return fail (result.getErrorMessage());
 
         if (auto result = file.save(); result.failed())
@@ -215,8 +215,8 @@ juce::AudioBuffer<float> splitBand (const juce::AudioBuffer<float>& input, const
 
     splitter.prepare (sampleRate);
     juce::AudioBuffer<float> output (input);
-    splitter.process (output.getArrayOfWritePointers(), output.getNumChannels(), output.getNumSamples(),
-                      [band] (int index) { return index == band - 1; });
+    splitter.process (output.getArrayOfWritePointers(), output.getNumChannels(), output.getNumSamples(), [band] (int index)
+                      { return index == band - 1; });
     return output;
 }
 
@@ -242,12 +242,14 @@ protected:
 
 TEST_P (ArdourSessionTest, ArdourListsOneZenvarPerTrackWithTheSevenParameters)
 {
+    EXPECT_TRUE (run().sessionFindings.contains ("rate|48000|Dummy")) << run().sessionFindings.joinIntoString ("\n");
+
     for (int track = 1; track <= numTracks; ++track)
     {
         SCOPED_TRACE ("track " + std::to_string (track));
         const auto prefix = juce::String (track) + "|";
         EXPECT_TRUE (run().pluginFindings.contains ("plugin|" + prefix + "Zenvar|Vantorell"));
-        EXPECT_TRUE (run().pluginFindings.contains ("track|" + prefix + getTrackName (track) + "|1|" + juce::String (inputLength)))
+        EXPECT_TRUE (run().pluginFindings.contains ("track|" + prefix + ArdourSession::getTrackName (track) + "|1|" + juce::String (inputLength)))
             << "the track does not hold the generated file as one region of its length";
 
         for (int index = 0; index < zenvar::numParameters; ++index)
@@ -280,6 +282,11 @@ TEST_P (ArdourSessionTest, EachTrackHoldsItsOwnBand)
 
     for (int track = 1; track <= numTracks; ++track)
     {
+        // Through Ardour's faders, panner and master bus, the export is the plug-in's band exactly
+        // as the reference splitter computes it.
+        EXPECT_LT (zenvar::test::getResidualDecibels (run().saved[(size_t) track - 1], splitBand (run().input, defaultCrossoversHz, track), run().input), -120.0)
+            << "track " << track;
+
         const PowerSpectrum output (run().saved[(size_t) track - 1], sampleRate);
 
         for (int band = 1; band <= 4; ++band)
@@ -337,10 +344,10 @@ TEST_P (ArdourSessionTest, CrossoversChangedInArdourMoveTheLinkGroupAndNoOther)
         const auto& other = track <= 2 ? changedCrossoversHz : defaultCrossoversHz;
         const auto& exported = run().linked[(size_t) track - 1];
 
-        EXPECT_LT (zenvar::test::getResidualDecibels (exported, splitBand (run().input, expected, track), run().input), -90.0);
+        EXPECT_LT (zenvar::test::getResidualDecibels (exported, splitBand (run().input, expected, track), run().input), -120.0);
         EXPECT_GT (zenvar::test::getResidualDecibels (exported, splitBand (run().input, other, track), run().input), -40.0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Ardour7, ArdourSessionTest, ::testing::Values (PluginFormat::vst3, PluginFormat::lv2),
-                          [] (const ::testing::TestParamInfo<PluginFormat>& format) { return zenvar::test::getFormatName (format.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Ardour7, ArdourSessionTest, ::testing::Values (PluginFormat::vst3, PluginFormat::lv2), [] (const ::testing::TestParamInfo<PluginFormat>& format)
+                          { return zenvar::test::getFormatName (format.param).toStdString(); });

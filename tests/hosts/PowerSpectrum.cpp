@@ -11,8 +11,8 @@ constexpr int frameLength = 1 << fftOrder;
 } // namespace
 
 PowerSpectrum::PowerSpectrum (const juce::AudioBuffer<float>& signal, double sampleRate)
-    : power (frameLength / 2 + 1, 0.0),
-      binWidthHz (sampleRate / frameLength)
+    : power (frameLength / 2 + 1, 0.0)
+    , binWidthHz (sampleRate / frameLength)
 {
     juce::dsp::FFT fft (fftOrder);
     juce::dsp::WindowingFunction<float> window (frameLength, juce::dsp::WindowingFunction<float>::hann, false);

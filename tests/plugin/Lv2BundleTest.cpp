@@ -85,11 +85,7 @@ TEST (Lv2Bundle, Lv2InfoDescribesThePlugin)
         const char* type;
         const char* direction;
     };
-    const Port ports[] { { "audio_in_1", "AudioPort", "InputPort" },   { "audio_in_2", "AudioPort", "InputPort" },
-                         { "audio_out_1", "AudioPort", "OutputPort" }, { "audio_out_2", "AudioPort", "OutputPort" },
-                         { "in", "AtomPort", "InputPort" },            { "out", "AtomPort", "OutputPort" },
-                         { "latency", "ControlPort", "OutputPort" },   { "freeWheeling", "ControlPort", "InputPort" },
-                         { "enabled", "ControlPort", "InputPort" } };
+    const Port ports[] { { "audio_in_1", "AudioPort", "InputPort" }, { "audio_in_2", "AudioPort", "InputPort" }, { "audio_out_1", "AudioPort", "OutputPort" }, { "audio_out_2", "AudioPort", "OutputPort" }, { "in", "AtomPort", "InputPort" }, { "out", "AtomPort", "OutputPort" }, { "latency", "ControlPort", "OutputPort" }, { "freeWheeling", "ControlPort", "InputPort" }, { "enabled", "ControlPort", "InputPort" } };
     const auto sections = juce::StringArray::fromTokens (output.fromFirstOccurrenceOf ("\tPort 0:", true, false), "\n", "")
                               .joinIntoString ("\n");
 

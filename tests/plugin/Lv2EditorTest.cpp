@@ -123,9 +123,8 @@ OpenedEditor openEditor (Lv2World& world, Lv2Instance& instance)
     const LV2_Feature* features[] { &parent, &instanceAccess, &map, &resizeFeature, &idle, &options, nullptr };
 
     LV2UI_Widget widget = nullptr;
-    auto* handle = ui.descriptor->instantiate (ui.descriptor, ZENVAR_LV2_URI, ui.bundlePath.c_str(),
-                                               [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {},
-                                               nullptr, &widget, features);
+    auto* handle = ui.descriptor->instantiate (
+        ui.descriptor, ZENVAR_LV2_URI, ui.bundlePath.c_str(), [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, &widget, features);
 
     if (handle != nullptr && widget != nullptr)
     {

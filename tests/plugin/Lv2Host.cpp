@@ -38,8 +38,10 @@ Lv2World::Lv2World()
 
     lilv_node_free (uri);
 
-    mapFeature = { this, [] (LV2_URID_Map_Handle handle, const char* text) { return static_cast<Lv2World*> (handle)->map (text); } };
-    unmapFeature = { this, [] (LV2_URID_Unmap_Handle handle, LV2_URID urid) { return static_cast<Lv2World*> (handle)->unmap (urid); } };
+    mapFeature = { this, [] (LV2_URID_Map_Handle handle, const char* text)
+                   { return static_cast<Lv2World*> (handle)->map (text); } };
+    unmapFeature = { this, [] (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+                     { return static_cast<Lv2World*> (handle)->unmap (urid); } };
 
     options = { { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map (LV2_ATOM__Int), &blockLength },
                 { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
@@ -102,9 +104,9 @@ const char* Lv2World::unmap (LV2_URID urid) const
 
 //==============================================================================
 Lv2Instance::Lv2Instance (Lv2World& worldToUse, double sampleRate)
-    : world (worldToUse),
-      inputSequence (atomBufferBytes / sizeof (LV2_Atom_Event)),
-      outputSequence (atomBufferBytes / sizeof (LV2_Atom_Event))
+    : world (worldToUse)
+    , inputSequence (atomBufferBytes / sizeof (LV2_Atom_Event))
+    , outputSequence (atomBufferBytes / sizeof (LV2_Atom_Event))
 {
     if (world.getPlugin() == nullptr)
         return;
@@ -222,8 +224,7 @@ void Lv2Instance::readOutputMessages()
 
         const auto* uri = world.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
 
-        for (const auto& spec : { "Crossover Frequency 1", "Crossover Frequency 2", "Crossover Frequency 3",
-                                  "Band 1 Active", "Band 2 Active", "Band 3 Active", "Band 4 Active" })
+        for (const auto& spec : { "Crossover Frequency 1", "Crossover Frequency 2", "Crossover Frequency 3", "Band 1 Active", "Band 2 Active", "Band 3 Active", "Band 4 Active" })
             if (uri != nullptr && world.getParameterUri (spec) == uri)
                 reported[spec] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
     }
@@ -280,7 +281,9 @@ Lv2Instance::State Lv2Instance::saveState()
             self.state[self.world.unmap (key)] = { self.world.unmap (type), std::vector<char> ((const char*) value, (const char*) value + size) };
             return LV2_STATE_SUCCESS;
         },
-        &store, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, world.getFeatures());
+        &store,
+        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+        world.getFeatures());
 
     return state;
 }
@@ -313,7 +316,9 @@ int Lv2Instance::restoreState (const State& state)
             *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
             return found->second.second.data();
         },
-        &retrieve, 0, world.getFeatures());
+        &retrieve,
+        0,
+        world.getFeatures());
 }
 
 juce::MemoryBlock getProcessorState (const Lv2Instance::State& state)

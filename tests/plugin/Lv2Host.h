@@ -80,7 +80,12 @@ public:
     /** Runs the plug-in over `buffer` (stereo) in place, in blocks of at most maxBlockLength; an
         empty buffer runs one block of silence. Queued messages go with the first block. */
     void run (juce::AudioBuffer<float>& buffer);
-    void runSilence() { juce::AudioBuffer<float> silence (2, 64); silence.clear(); run (silence); }
+    void runSilence()
+    {
+        juce::AudioBuffer<float> silence (2, 64);
+        silence.clear();
+        run (silence);
+    }
 
     /** The latest value the plug-in reported for each parameter (by label) with patch:Set on its
         output port, since construction or clearReportedValues(). */

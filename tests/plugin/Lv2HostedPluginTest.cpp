@@ -87,7 +87,8 @@ TEST_F (Lv2HostedPlugin, FourFreshInstancesSplitTheirInputIntoBandsOneToFourAndT
 
         zenvar::test::ReferenceBandSplitter reference;
         reference.prepare (48000.0);
-        reference.process (expected.getArrayOfWritePointers(), 2, expected.getNumSamples(), [band] (int b) { return b == band; });
+        reference.process (expected.getArrayOfWritePointers(), 2, expected.getNumSamples(), [band] (int b)
+                           { return b == band; });
 
         for (int channel = 0; channel < 2; ++channel)
             ASSERT_EQ (std::memcmp (output.getReadPointer (channel), expected.getReadPointer (channel), sizeof (float) * 3000), 0)

@@ -3,6 +3,7 @@
 --
 --   ZENVAR_STEP          create | add-plugins | export-track | resave | set-crossovers
 --   ZENVAR_SESSION_DIR   the session folder; ZENVAR_SESSION_NAME its name
+--   ZENVAR_TRACK_NAME    what the tracks are called ("Band" makes "Band 1" to "Band 4")
 --   ZENVAR_PLUGIN_TYPE   VST3 | LV2;  ZENVAR_PLUGIN_ID  the VST3 class ID or the LV2 URI
 --   ZENVAR_TRACK         (export-track, set-crossovers) the track, 1 to 4
 --   ZENVAR_EXPORT_DIR, ZENVAR_EXPORT_NAME, ZENVAR_EXPORT_PRESET  (export-track)
@@ -13,7 +14,6 @@
 
 local sampleRate = 48000
 local trackCount = 4
-local trackName = "Band"
 
 local function say (...)
 	print (table.concat ({ "zenvar", ... }, "|"))
@@ -80,17 +80,23 @@ local function parameterControls (processor)
 	return controls
 end
 
+-- The plug-in's name and maker, and for each control its label, range and default, as Ardour
+-- shows them.
 local function reportPlugin (index, processor)
 	local plugin = processor:to_insert ():plugin (0)
 	say ("plugin", index, plugin:name (), plugin:maker ())
+	local controls = parameterControls (processor)
 	local labels = {}
-	for label, _ in pairs (parameterControls (processor)) do labels[#labels + 1] = label end
+	for label, _ in pairs (controls) do labels[#labels + 1] = label end
 	table.sort (labels)
 	for _, label in ipairs (labels) do
-		local control = parameterControls (processor)[label]
-		local desc = control:desc ()
+		local desc = controls[label]:desc ()
 		say ("parameter", index, label, desc.lower, desc.upper, desc.normal)
 	end
+end
+
+local function letTheEngineRun (cycles)
+	assert (ARDOUR.LuaAPI.wait_for_process_callback (cycles, 10000), "the engine does not run")
 end
 
 local steps = {}
@@ -100,7 +106,7 @@ function steps.create ()
 	local dir, name = env ("ZENVAR_SESSION_DIR"), env ("ZENVAR_SESSION_NAME")
 	assert (create_session (dir, name, sampleRate), "cannot create the session")
 	say ("rate", Session:nominal_sample_rate (), AudioEngine:current_backend_name ())
-	local tracks = Session:new_audio_track (2, 2, nil, trackCount, trackName,
+	local tracks = Session:new_audio_track (2, 2, nil, trackCount, env ("ZENVAR_TRACK_NAME"),
 	                                        ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 	assert (tracks:size () == trackCount, "cannot create the tracks")
 	-- Ardour connects new tracks to the master bus from a thread of its own, which a save right
@@ -143,7 +149,7 @@ function steps.exportTrack ()
 	soloed:solo_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
 	-- Solo is a real-time control: it takes effect in a process cycle, which the export must not
 	-- overtake.
-	assert (ARDOUR.LuaAPI.wait_for_process_callback (16, 10000), "the engine does not run")
+	letTheEngineRun (16)
 	for _, route in ipairs (tracksInOrder ()) do
 		assert (route:solo_control ():get_value () == (route:name () == soloed:name () and 1 or 0), "solo did not take effect on " .. route:name ())
 	end
@@ -157,7 +163,7 @@ end
 
 function steps.resave ()
 	openSession ()
-	ARDOUR.LuaAPI.wait_for_process_callback (16, 5000)
+	letTheEngineRun (16)
 	saveSession ()
 end
 
@@ -174,7 +180,7 @@ function steps.setCrossovers ()
 		index = index + 1
 	end
 	-- The plug-in takes the values at its next blocks and hands them to its link group.
-	assert (ARDOUR.LuaAPI.wait_for_process_callback (64, 10000), "the engine does not run")
+	letTheEngineRun (64)
 	saveSession ()
 end
 
