@@ -1,7 +1,7 @@
 // What an LV2 host reads from the built Zenvar.lv2 before it runs anything: its Turtle files, as
 // the LV2 project's own validator and lilv's lv2info read them, and the parameters it publishes.
 
-#include "Lv2Host.h"
+#include "Lv2Instance.h"
 #include "processor/CrossoverParameters.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // given the plug-in instance (instance-access), a parent window of the host's, the resize feature
 // and idle calls from the host's thread. Needs an X display (the test command provides Xvfb).
 
-#include "Lv2Host.h"
+#include "Lv2Instance.h"
 
 #include <gtest/gtest.h>
 

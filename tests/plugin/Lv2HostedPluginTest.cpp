@@ -2,7 +2,7 @@
 // interface): the bands of fresh instances, the values the plug-in tells the host, the saved state
 // restored through the host, and link groups between LV2 instances of one process.
 
-#include "Lv2Host.h"
+#include "Lv2Instance.h"
 #include "processor/CrossoverParameters.h"
 #include "support/NoiseBuffer.h"
 #include "support/ReferenceBandSplitter.h"
