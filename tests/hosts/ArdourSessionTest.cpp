@@ -33,7 +33,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int inputLength = 6 * 48000;
 constexpr int numTracks = 4;
-constexpr std::array<float, 3> defaultCrossoversHz { 160.0f, 1000.0f, 5000.0f };
+const std::array<float, 3> defaultCrossoversHz { zenvar::parameterTable[0].defaultValue, zenvar::parameterTable[1].defaultValue, zenvar::parameterTable[2].defaultValue };
 constexpr std::array<float, 3> changedCrossoversHz { 300.0f, 2000.0f, 8000.0f };
 
 using TrackExports = std::array<juce::AudioBuffer<float>, numTracks>;

@@ -16,8 +16,15 @@ using zenvar::test::Lv2World;
 
 namespace
 {
-const char* const crossoverNames[] { "Crossover Frequency 1", "Crossover Frequency 2", "Crossover Frequency 3" };
-const char* const bandNames[] { "Band 1 Active", "Band 2 Active", "Band 3 Active", "Band 4 Active" };
+const char* getCrossoverName (int index)
+{
+    return zenvar::parameterTable[(size_t) index].name;
+}
+
+const char* getBandName (int band)
+{
+    return zenvar::parameterTable[(size_t) (zenvar::firstBandSwitchIndex + band)].name;
+}
 
 float getDefaultCrossover (int index)
 {
@@ -75,10 +82,10 @@ TEST_F (Lv2HostedPlugin, FourFreshInstancesSplitTheirInputIntoBandsOneToFourAndT
         ASSERT_EQ (reported.size(), (size_t) zenvar::numParameters);
 
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ (reported.at (crossoverNames[i]), getDefaultCrossover (i));
+            EXPECT_EQ (reported.at (getCrossoverName (i)), getDefaultCrossover (i));
 
         for (int other = 0; other < 4; ++other)
-            EXPECT_EQ (reported.at (bandNames[other]), other == band ? 1.0f : 0.0f);
+            EXPECT_EQ (reported.at (getBandName (other)), other == band ? 1.0f : 0.0f);
 
         // Its output is that band of the input, bit for bit as the reference splits it.
         auto output = zenvar::test::makeNoise (2, 3000, band);
@@ -100,13 +107,13 @@ TEST_F (Lv2HostedPlugin, AnswersAHostAskingForEveryValue)
 {
     Lv2Instance instance (world);
     instance.runSilence();
-    instance.setParameter ("Crossover Frequency 2", 0.3f);
+    instance.setParameter (getCrossoverName (1), 0.3f);
     instance.runSilence();
 
     const auto values = askForValues (instance);
     ASSERT_EQ (values.size(), (size_t) zenvar::numParameters);
-    EXPECT_EQ (values.at ("Crossover Frequency 2"), 0.3f);
-    EXPECT_EQ (values.at ("Crossover Frequency 1"), getDefaultCrossover (0));
+    EXPECT_EQ (values.at (getCrossoverName (1)), 0.3f);
+    EXPECT_EQ (values.at (getCrossoverName (0)), getDefaultCrossover (0));
 
     // Without a question, an unchanged instance tells the host nothing more.
     instance.clearReportedValues();
@@ -117,9 +124,9 @@ TEST_F (Lv2HostedPlugin, AnswersAHostAskingForEveryValue)
 TEST_F (Lv2HostedPlugin, SavedStateHoldsTheThirtySixBytesAndComesBackThroughTheHost)
 {
     Lv2Instance original (world);
-    original.setParameter ("Crossover Frequency 1", 0.1f);
-    original.setParameter ("Crossover Frequency 3", 0.6f);
-    original.setParameter ("Band 3 Active", 1.0f);
+    original.setParameter (getCrossoverName (0), 0.1f);
+    original.setParameter (getCrossoverName (2), 0.6f);
+    original.setParameter (getBandName (2), 1.0f);
     original.runSilence();
 
     const auto saved = original.saveState();
@@ -162,19 +169,19 @@ TEST_F (Lv2HostedPlugin, LinkGroupsCarryCrossoversBetweenInstancesOfOneProcess)
     for (auto* instance : { &third, &fourth })
         ASSERT_EQ (instance->restoreState (withLinkGroup (instance->saveState(), 1)), 0);
 
-    first.setParameter ("Crossover Frequency 1", 0.05f);
-    first.setParameter ("Band 4 Active", 1.0f);
-    fourth.setParameter ("Crossover Frequency 3", 0.8f);
+    first.setParameter (getCrossoverName (0), 0.05f);
+    first.setParameter (getBandName (3), 1.0f);
+    fourth.setParameter (getCrossoverName (2), 0.8f);
 
     for (auto* instance : { &first, &second, &third, &fourth })
         instance->runSilence();
 
     const auto inGroupZero = askForValues (second);
     const auto inGroupOne = askForValues (third);
-    EXPECT_EQ (inGroupZero.at ("Crossover Frequency 1"), 0.05f) << "follows the first instance";
-    EXPECT_EQ (inGroupZero.at ("Crossover Frequency 3"), getDefaultCrossover (2)) << "not the fourth";
-    EXPECT_EQ (inGroupOne.at ("Crossover Frequency 3"), 0.8f) << "follows the fourth instance";
-    EXPECT_EQ (inGroupOne.at ("Crossover Frequency 1"), getDefaultCrossover (0)) << "not the first";
-    EXPECT_EQ (inGroupZero.at ("Band 4 Active"), 0.0f) << "band switches are never linked";
-    EXPECT_EQ (askForValues (first).at ("Crossover Frequency 3"), getDefaultCrossover (2));
+    EXPECT_EQ (inGroupZero.at (getCrossoverName (0)), 0.05f) << "follows the first instance";
+    EXPECT_EQ (inGroupZero.at (getCrossoverName (2)), getDefaultCrossover (2)) << "not the fourth";
+    EXPECT_EQ (inGroupOne.at (getCrossoverName (2)), 0.8f) << "follows the fourth instance";
+    EXPECT_EQ (inGroupOne.at (getCrossoverName (0)), getDefaultCrossover (0)) << "not the first";
+    EXPECT_EQ (inGroupZero.at (getBandName (3)), 0.0f) << "band switches are never linked";
+    EXPECT_EQ (askForValues (first).at (getCrossoverName (2)), getDefaultCrossover (2));
 }

@@ -1,5 +1,7 @@
 #include "Lv2Instance.h"
 
+#include "processor/CrossoverParameters.h"
+
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
@@ -133,9 +135,9 @@ void Lv2Instance::readOutputMessages()
 
         const auto* uri = world.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
 
-        for (const auto& spec : { "Crossover Frequency 1", "Crossover Frequency 2", "Crossover Frequency 3", "Band 1 Active", "Band 2 Active", "Band 3 Active", "Band 4 Active" })
-            if (uri != nullptr && world.getParameterUri (spec) == uri)
-                reported[spec] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        for (const auto& spec : zenvar::parameterTable)
+            if (uri != nullptr && world.getParameterUri (spec.name) == uri)
+                reported[spec.name] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
     }
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
