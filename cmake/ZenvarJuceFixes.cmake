@@ -11,9 +11,10 @@
 #
 # - MODULES_DIR is the framework to mend: Debian's /usr/share/juce/modules, or the modules/ folder
 #   of any JUCE source tree.
-# - A fix named "x" is juce-fixes/x.<version>.patch when the framework there has that version
-#   (read from its juce_core.h), and juce-fixes/x.patch otherwise. A variant for one version is one
-#   more file beside the others.
+# - A fix named "x" is juce-fixes/x.patch, or a variant of it for later framework versions:
+#   juce-fixes/x.<version>.patch serves that version and the ones after it, up to the next
+#   variant. The framework's version is read from its juce_core.h. A variant is one more file
+#   beside the others.
 # - Patches are unified diffs with paths relative to MODULES_DIR (a/juce_core/..., b/juce_core/...)
 #   and LF line endings. The copies get LF line endings, whatever the framework's files use.
 # - Configure stops with the patch tool's output when a patch does not apply exactly (no fuzz;
@@ -21,9 +22,13 @@
 #   mends it, cannot go unnoticed.
 # - Call it once per set of targets: a target whose sources another call already moved to its
 #   copies stops configure. To mend more files of the same targets, add a fix to the same call.
+# - The targets' sources in a patched module are copied beside the patched files, so that their
+#   relative includes reach the patched copies. Every other relative include in a copy is
+#   rewritten to the framework's file by its absolute path; nothing else about the build changes.
 # - A patched file must be reached from its module's own sources through relative includes, as
 #   JUCE's .cpp files are. A header that other code includes as <module/...> would keep coming
 #   from the framework, so patch .cpp files only.
+# - The copies live in <build>/juce-fixes/<name>/, at their paths inside MODULES_DIR.
 
 set(ZENVAR_JUCE_FIXES_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-fixes")
 
@@ -39,16 +44,31 @@ function(zenvar_get_juce_version modules_dir out_var)
     set(${out_var} "${version}" PARENT_SCOPE)
 endfunction()
 
-# The patch file for `fix` and the framework `version`: the version's own variant if there is one.
+# The patch file for `fix` and the framework `version`: the variant with the highest version not
+# above it, or the plain patch when there is none.
 function(_zenvar_find_juce_fix fix version out_var)
-    foreach(candidate "${ZENVAR_JUCE_FIXES_DIR}/${fix}.${version}.patch" "${ZENVAR_JUCE_FIXES_DIR}/${fix}.patch")
-        if(EXISTS "${candidate}")
-            set(${out_var} "${candidate}" PARENT_SCOPE)
-            return()
+    set(chosen "${ZENVAR_JUCE_FIXES_DIR}/${fix}.patch")
+    set(chosen_version "0")
+    file(GLOB variants "${ZENVAR_JUCE_FIXES_DIR}/${fix}.*.patch")
+
+    foreach(variant IN LISTS variants)
+        get_filename_component(variant_name "${variant}" NAME)
+        string(LENGTH "${fix}." prefix_length)
+        string(SUBSTRING "${variant_name}" ${prefix_length} -1 variant_version)
+        string(REGEX REPLACE "\\.patch$" "" variant_version "${variant_version}")
+
+        if(variant_version MATCHES "^[0-9]+(\\.[0-9]+)*$"
+           AND variant_version VERSION_LESS_EQUAL version AND variant_version VERSION_GREATER chosen_version)
+            set(chosen "${variant}")
+            set(chosen_version "${variant_version}")
         endif()
     endforeach()
 
-    message(FATAL_ERROR "No JUCE fix '${fix}' in ${ZENVAR_JUCE_FIXES_DIR} (looked for ${fix}.${version}.patch and ${fix}.patch)")
+    if(NOT EXISTS "${chosen}")
+        message(FATAL_ERROR "No JUCE fix '${fix}' for JUCE ${version} in ${ZENVAR_JUCE_FIXES_DIR}")
+    endif()
+
+    set(${out_var} "${chosen}" PARENT_SCOPE)
 endfunction()
 
 # Copies `relative` (a path inside `modules_dir`) to the same path inside `copy_dir`, with LF line
@@ -64,6 +84,27 @@ function(_zenvar_copy_juce_file modules_dir relative copy_dir)
     string(REPLACE "\r\n" "\n" content "${content}")
     file(WRITE "${copy_dir}/${relative}" "${content}")
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+endfunction()
+
+# Points the relative includes of the copy of `relative` that no other copy answers at the
+# framework's files, by their absolute paths.
+function(_zenvar_redirect_juce_includes modules_dir relative copy_dir)
+    file(READ "${copy_dir}/${relative}" content)
+    get_filename_component(original_dir "${modules_dir}/${relative}" DIRECTORY)
+    get_filename_component(copy_file_dir "${copy_dir}/${relative}" DIRECTORY)
+    string(REGEX MATCHALL "#[ \t]*include[ \t]*\"[^\"]+\"" includes "${content}")
+    list(REMOVE_DUPLICATES includes)
+
+    foreach(include IN LISTS includes)
+        string(REGEX REPLACE "^.*\"([^\"]+)\"$" "\\1" included "${include}")
+
+        if(NOT EXISTS "${copy_file_dir}/${included}" AND EXISTS "${original_dir}/${included}")
+            get_filename_component(absolute "${original_dir}/${included}" ABSOLUTE)
+            string(REPLACE "${include}" "#include \"${absolute}\"" content "${content}")
+        endif()
+    endforeach()
+
+    file(WRITE "${copy_dir}/${relative}" "${content}")
 endfunction()
 
 function(zenvar_apply_juce_fixes name)
@@ -112,9 +153,7 @@ function(zenvar_apply_juce_fixes name)
     list(REMOVE_DUPLICATES modules)
     set(copied_files ${patched_files})
 
-    # Each target's sources in those modules are copied beside the patched files, so that their
-    # relative includes reach the patched copies first; the original folders of every copy go on
-    # the include path, so that all other relative includes still reach the framework's files.
+    # Each target's sources in those modules are copied beside the patched files.
     foreach(target IN LISTS ARG_TARGETS)
         get_target_property(aliased "${target}" ALIASED_TARGET)
 
@@ -128,8 +167,6 @@ function(zenvar_apply_juce_fixes name)
 
         get_target_property(sources "${target}" INTERFACE_SOURCES)
         set(new_sources "")
-        set(target_modules "")
-        set(original_dirs "")
 
         foreach(source IN LISTS sources)
             file(RELATIVE_PATH relative "${modules_dir}" "${source}")
@@ -142,9 +179,6 @@ function(zenvar_apply_juce_fixes name)
 
             list(APPEND copied_files "${relative}")
             list(APPEND new_sources "${copy_dir}/${relative}")
-            list(APPEND target_modules "${module}")
-            get_filename_component(original_dir "${source}" DIRECTORY)
-            list(APPEND original_dirs "${original_dir}")
         endforeach()
 
         if(new_sources STREQUAL sources)
@@ -153,18 +187,7 @@ function(zenvar_apply_juce_fixes name)
                                 "moved its sources to patched copies (add the fix to that call instead)")
         endif()
 
-        foreach(relative IN LISTS patched_files)
-            string(REGEX MATCH "^[^/]+" module "${relative}")
-
-            if(module IN_LIST target_modules)
-                get_filename_component(original_dir "${modules_dir}/${relative}" DIRECTORY)
-                list(APPEND original_dirs "${original_dir}")
-            endif()
-        endforeach()
-
-        list(REMOVE_DUPLICATES original_dirs)
         set_property(TARGET "${target}" PROPERTY INTERFACE_SOURCES "${new_sources}")
-        set_property(TARGET "${target}" APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${original_dirs}")
     endforeach()
 
     list(REMOVE_DUPLICATES copied_files)
@@ -189,6 +212,10 @@ function(zenvar_apply_juce_fixes name)
         endif()
     endforeach()
 
+    foreach(relative IN LISTS copied_files)
+        _zenvar_redirect_juce_includes("${modules_dir}" "${relative}" "${staging_dir}")
+    endforeach()
+
     # Only files whose content changed are replaced, so reconfiguring rebuilds nothing.
     foreach(relative IN LISTS copied_files)
         get_filename_component(destination_dir "${copy_dir}/${relative}" DIRECTORY)
@@ -197,6 +224,7 @@ function(zenvar_apply_juce_fixes name)
     endforeach()
 
     file(REMOVE_RECURSE "${staging_dir}")
-    list(JOIN ARG_FIXES ", " fix_list)
+    list(TRANSFORM patch_files REPLACE "^.*/" "")
+    list(JOIN patch_files ", " fix_list)
     message(STATUS "JUCE ${version} in ${modules_dir}: ${name} fixes applied (${fix_list})")
 endfunction()
