@@ -11,7 +11,6 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
     xdotool imagemagick
-    patch
     lv2-dev lilv-utils sordi liblilv-dev
     ardour
 )
