@@ -11,6 +11,8 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
     xdotool imagemagick
+    lv2-dev lilv-utils sordi liblilv-dev
+    ardour
 )
 
 missing=()

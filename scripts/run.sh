@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the plug-in, installs the VST3 bundle into ~/.vst3 and the CLAP plug-in into ~/.clap, and
-# runs the main job: zenvar-split splits a generated demonstration signal into its four bands in out/.
+# Builds the plug-in, installs the VST3 bundle into ~/.vst3, the LV2 bundle into ~/.lv2 and the CLAP
+# plug-in into ~/.clap, and runs the main job: zenvar-split splits a generated demonstration signal
+# into its four bands in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,13 +9,16 @@ bash scripts/install-dependencies.sh
 
 build_dir=${ZENVAR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENVAR_BUILD_TOOLS=ON
-cmake --build "$build_dir" -j "$(nproc)" --target Zenvar_VST3 Zenvar_CLAP
+cmake --build "$build_dir" -j "$(nproc)" --target Zenvar_VST3 Zenvar_LV2 Zenvar_CLAP
 
-bundle="$build_dir/plugin/Zenvar_artefacts/Release/VST3/Zenvar.vst3"
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/Zenvar.vst3"
-cp -R "$bundle" "$HOME/.vst3/"
-echo "Installed $HOME/.vst3/Zenvar.vst3"
+install_bundle() { # <built bundle> <plug-in folder>
+    mkdir -p "$2"
+    rm -rf "$2/$(basename "$1")"
+    cp -R "$1" "$2/"
+    echo "Installed $2/$(basename "$1")"
+}
+install_bundle "$build_dir/plugin/Zenvar_artefacts/Release/VST3/Zenvar.vst3" "$HOME/.vst3"
+install_bundle "$build_dir/plugin/Zenvar_artefacts/Release/LV2/Zenvar.lv2" "$HOME/.lv2"
 
 # On Linux a .clap is a single file.
 mkdir -p "$HOME/.clap"
