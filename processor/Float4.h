@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+/** For the small lane-wise functions that code compiled for AVX also calls (see Float8.h): forced
+    inline, so that they never exist as a separate copy with wide vectors in its signature. */
+#define ZENVAR_FORCE_INLINE inline __attribute__ ((always_inline))
+
 namespace zenvar
 {
 
