@@ -109,6 +109,7 @@ private:
                 // Starting from +0 and adding keeps a -0 band from turning into a -0 output.
                 auto sum = 0.0f;
 
+#pragma GCC unroll 4
                 for (int band = 0; band < numBands; ++band)
                     if (isBandOn (band))
                         sum += bands.get (band, channel);

@@ -1,6 +1,6 @@
 #include "BandTree.h"
 
-#include "processor/Float8.h"
+#include "processor/QuadPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,28 +20,52 @@ using Quads = std::array<Float4, BandTree::PackedSections::numQuads>;
 //==============================================================================
 /* The packing.
 
-   Each recursion below is one second-order section on a stereo pair of lanes. The ten quads
-   (four lanes: two pairs) of the packed state hold them level by level; "shared" recursions are
-   the first sections of a low-pass and a high-pass fed the same input, both taps taken from them:
+   Each recursion is one second-order section on a stereo pair of lanes, and each quad of the
+   packed state (four lanes) holds two of them. A "shared" recursion is the first section of a
+   low-pass and a high-pass fed the same input (the two cascades of an all-pass, or the two filters
+   of a split): it runs once and both taps are taken from it. A "second" quad holds the second
+   low-pass section beside the second high-pass section fed by those taps.
 
-   level  crossover  quad  lanes 0-1 (pair 0)                   lanes 2-3 (pair 1)
-   0      1          0     shared: band1LowPass1 / highPass1     idle (zero input, stays zero)
-   1      1          1     band1LowPass1, 2nd section            highPass1, 2nd section
-   2      2          2     shared: band1AllPass2's cascades      shared: band2LowPass2 / highPass2
-   3      2          3     band1AllPass2 low, 2nd section        band1AllPass2 high, 2nd section
-                     4     band2LowPass2, 2nd section            highPass2, 2nd section
-   4      3          5     shared: band2AllPass3's cascades      shared: band3LowPass3 / band4HighPass3
-                     6     shared: band1AllPass3's cascades      idle (zero input, stays zero)
-   5      3          7     band2AllPass3 low, 2nd section        band2AllPass3 high, 2nd section
-                     8     band3LowPass3, 2nd section            band4HighPass3, 2nd section
-                     9     band1AllPass3 low, 2nd section        band1AllPass3 high, 2nd section
+   quad  kind    level  crossover  lanes 0-1 (pair 0)                 lanes 2-3 (pair 1)
+   0     shared  0      1          band1LowPass1 / highPass1          idle (zero input, stays zero)
+   1     shared  2      2          band1AllPass2's cascades           band2LowPass2 / highPass2
+   2     shared  4      3          band2AllPass3's cascades           band3LowPass3 / band4HighPass3
+   3     shared  4      3          band1AllPass3's cascades           idle (zero input, stays zero)
+   4     second  1      1          band1LowPass1                      highPass1
+   5     second  3      2          band1AllPass2, low cascade         band1AllPass2, high cascade
+   6     second  5      3          band2AllPass3, low cascade         band2AllPass3, high cascade
+   7     second  5      3          band1AllPass3, low cascade         band1AllPass3, high cascade
+   8     second  3      2          band2LowPass2                      highPass2
+   9     second  5      3          band3LowPass3                      band4HighPass3
 
-   Lanes never mix: every lane runs exactly the operations, in the same order, that its section
-   runs in the nine-filter definition (SectionArithmetic), and a shared recursion is the same
-   computation that both sections of the definition repeat, so no packing can change a bit. With
-   eight lanes, neighbouring quads of one level (3-4, 5-6, 7-8) share an instruction. */
+   Level k of the tree works on sample t - k at step t (see Wavefront), so the quads of one step
+   are independent of each other, and the tree computes on pairs of quads (QuadPair): 0-1, 2-3,
+   4-5, 6-7 and 8-9, each in one eight-lane instruction where the processor has AVX. The order
+   puts most inputs where their pair needs them. Lanes never mix: every lane runs exactly the
+   operations, in the same order, that its section runs in the nine-filter definition
+   (SectionArithmetic), and a shared recursion is the very computation that both sections of the
+   definition repeat, so no packing can change a bit. */
 
 constexpr int numLevels = 6;
+
+struct QuadPlan
+{
+    int level;
+    int crossover;
+};
+
+constexpr std::array<QuadPlan, BandTree::PackedSections::numQuads> quadPlans { {
+    { 0, 0 },
+    { 2, 1 },
+    { 4, 2 },
+    { 4, 2 },
+    { 1, 0 },
+    { 3, 1 },
+    { 5, 2 },
+    { 5, 2 },
+    { 3, 1 },
+    { 5, 2 },
+} };
 
 /** Where each filter's sections live: quad and pair of the first and second section of each
     cascade it uses. */
@@ -59,208 +83,107 @@ struct NodePlaces
 };
 
 constexpr std::array<NodePlaces, BandTree::numNodes> nodePlaces { {
-    /* band1LowPass1  */ { FilterKind::lowPass, 0, { { { 0, 0 }, { 1, 0 } } }, {} },
-    /* band1AllPass2  */ { FilterKind::allPass, 1, { { { 2, 0 }, { 3, 0 } } }, { { { 2, 0 }, { 3, 1 } } } },
-    /* band1AllPass3  */ { FilterKind::allPass, 2, { { { 6, 0 }, { 9, 0 } } }, { { { 6, 0 }, { 9, 1 } } } },
-    /* highPass1      */ { FilterKind::highPass, 0, {}, { { { 0, 0 }, { 1, 1 } } } },
-    /* band2LowPass2  */ { FilterKind::lowPass, 1, { { { 2, 1 }, { 4, 0 } } }, {} },
-    /* band2AllPass3  */ { FilterKind::allPass, 2, { { { 5, 0 }, { 7, 0 } } }, { { { 5, 0 }, { 7, 1 } } } },
-    /* highPass2      */ { FilterKind::highPass, 1, {}, { { { 2, 1 }, { 4, 1 } } } },
-    /* band3LowPass3  */ { FilterKind::lowPass, 2, { { { 5, 1 }, { 8, 0 } } }, {} },
-    /* band4HighPass3 */ { FilterKind::highPass, 2, {}, { { { 5, 1 }, { 8, 1 } } } },
+    /* band1LowPass1  */ { FilterKind::lowPass, 0, { { { 0, 0 }, { 4, 0 } } }, {} },
+    /* band1AllPass2  */ { FilterKind::allPass, 1, { { { 1, 0 }, { 5, 0 } } }, { { { 1, 0 }, { 5, 1 } } } },
+    /* band1AllPass3  */ { FilterKind::allPass, 2, { { { 3, 0 }, { 7, 0 } } }, { { { 3, 0 }, { 7, 1 } } } },
+    /* highPass1      */ { FilterKind::highPass, 0, {}, { { { 0, 0 }, { 4, 1 } } } },
+    /* band2LowPass2  */ { FilterKind::lowPass, 1, { { { 1, 1 }, { 8, 0 } } }, {} },
+    /* band2AllPass3  */ { FilterKind::allPass, 2, { { { 2, 0 }, { 6, 0 } } }, { { { 2, 0 }, { 6, 1 } } } },
+    /* highPass2      */ { FilterKind::highPass, 1, {}, { { { 1, 1 }, { 8, 1 } } } },
+    /* band3LowPass3  */ { FilterKind::lowPass, 2, { { { 2, 1 }, { 9, 0 } } }, {} },
+    /* band4HighPass3 */ { FilterKind::highPass, 2, {}, { { { 2, 1 }, { 9, 1 } } } },
 } };
 
-//==============================================================================
-/** Pairs of two quads: [first pair of a | first pair of b] and [second pair of a | second of b]. */
-ZENVAR_FORCE_INLINE Float4 firstPairs (Float4 a, Float4 b) noexcept { return { __builtin_shufflevector (a.lanes, b.lanes, 0, 1, 4, 5) }; }
-ZENVAR_FORCE_INLINE Float4 secondPairs (Float4 a, Float4 b) noexcept { return { __builtin_shufflevector (a.lanes, b.lanes, 2, 3, 6, 7) }; }
-
-/** What the tree's levels need of a lane type: Float4 (one quad) or Float8 (two neighbouring
-    quads). */
-template <typename Lanes>
-struct QuadLanes;
-
-template <>
-struct QuadLanes<Float4>
+/** True when the two quads of the pair from `firstQuad` on work on one crossover and sample. */
+constexpr bool quadsShareDesigns (std::size_t firstQuad) noexcept
 {
-    static constexpr int numQuads = 1;
-
-    static ZENVAR_FORCE_INLINE Float4 load (const Float4* quads) noexcept { return quads[0]; }
-    static ZENVAR_FORCE_INLINE void store (Float4* quads, Float4 value) noexcept { quads[0] = value; }
-    static ZENVAR_FORCE_INLINE Float4 getQuad (Float4 value, int) noexcept { return value; }
-    static ZENVAR_FORCE_INLINE Float4 broadcast (float value) noexcept { return Float4::broadcast (value); }
-
-    /** `first` in the first pair of every quad, `second` in the second. */
-    static ZENVAR_FORCE_INLINE Float4 pairs (float first, float second) noexcept { return Float4::fromLanes (first, first, second, second); }
-};
-
-#if ZENVAR_HAS_AVX_LANES
-template <>
-struct QuadLanes<Float8>
-{
-    static constexpr int numQuads = 2;
-
-    static ZENVAR_FORCE_INLINE Float8 load (const Float4* quads) noexcept { return Float8::fromQuads (quads[0], quads[1]); }
-
-    static ZENVAR_FORCE_INLINE void store (Float4* quads, Float8 value) noexcept
-    {
-        quads[0] = value.getFirstQuad();
-        quads[1] = value.getSecondQuad();
-    }
-
-    static ZENVAR_FORCE_INLINE Float4 getQuad (Float8 value, int index) noexcept { return index == 0 ? value.getFirstQuad() : value.getSecondQuad(); }
-    static ZENVAR_FORCE_INLINE Float8 broadcast (float value) noexcept { return Float8::broadcast (value); }
-
-    static ZENVAR_FORCE_INLINE Float8 pairs (float first, float second) noexcept
-    {
-        return { Float8::Lanes { first, first, second, second, first, first, second, second } };
-    }
-};
-#endif
-
-//==============================================================================
-/** One crossover's design, broadcast into the lane patterns the packed sections use. */
-template <typename Lanes>
-struct LaneDesign
-{
-    Lanes feedback1, feedback2, lowPassGain, highPassGain;
-
-    /** The low-pass gain in the first pair of every quad, the high-pass gain in the second. */
-    Lanes splitGain;
-
-    static ZENVAR_FORCE_INLINE LaneDesign make (float feedback1, float feedback2, float lowPassGain, float highPassGain) noexcept
-    {
-        using L = QuadLanes<Lanes>;
-        return { L::broadcast (feedback1), L::broadcast (feedback2), L::broadcast (lowPassGain), L::broadcast (highPassGain), L::pairs (lowPassGain, highPassGain) };
-    }
-};
-
-ZENVAR_FORCE_INLINE const LaneDesign<Float4>& toFourLanes (const LaneDesign<Float4>& design) noexcept { return design; }
-
-#if ZENVAR_HAS_AVX_LANES
-ZENVAR_FORCE_INLINE LaneDesign<Float4> toFourLanes (const LaneDesign<Float8>& design) noexcept
-{
-    return { design.feedback1.getFirstQuad(), design.feedback2.getFirstQuad(), design.lowPassGain.getFirstQuad(), design.highPassGain.getFirstQuad(), design.splitGain.getFirstQuad() };
+    return quadPlans[firstQuad].level == quadPlans[firstQuad + 1].level
+        && quadPlans[firstQuad].crossover == quadPlans[firstQuad + 1].crossover;
 }
-#endif
 
-/** The same designs for every sample. */
-template <typename Wide>
+//==============================================================================
+/** One crossover's design for each quad of a pair, in the lane patterns the sections use. */
+template <typename Lanes>
+struct PairDesign
+{
+    using Pair = QuadPair<Lanes>;
+
+    Pair feedback1, feedback2, lowPassGain, highPassGain;
+
+    /** The low-pass gain in the first stereo pair of every quad, the high-pass gain in the second. */
+    Pair splitGain;
+
+    /** The designs of the pair from `firstQuad` on, given as (feedback1, feedback2, low-pass
+        gain, high-pass gain) of each quad. */
+    static ZENVAR_FORCE_INLINE PairDesign make (std::size_t firstQuad, const std::array<float, 4>& first, const std::array<float, 4>& second) noexcept
+    {
+        if (quadsShareDesigns (firstQuad))
+            return { Pair::broadcast (first[0]), Pair::broadcast (first[1]), Pair::broadcast (first[2]), Pair::broadcast (first[3]), Pair::pairs (first[2], first[3]) };
+
+        return { Pair::join (Float4::broadcast (first[0]), Float4::broadcast (second[0])),
+                 Pair::join (Float4::broadcast (first[1]), Float4::broadcast (second[1])),
+                 Pair::join (Float4::broadcast (first[2]), Float4::broadcast (second[2])),
+                 Pair::join (Float4::broadcast (first[3]), Float4::broadcast (second[3])),
+                 Pair::join (Float4::fromLanes (first[2], first[2], first[3], first[3]), Float4::fromLanes (second[2], second[2], second[3], second[3])) };
+    }
+};
+
+/** The same designs for every sample, put into lanes once. */
+template <typename Lanes>
 class FixedDesigns
 {
 public:
     ZENVAR_FORCE_INLINE explicit FixedDesigns (const std::array<ButterworthDesign, numCrossovers>& designs) noexcept
     {
-        for (std::size_t c = 0; c < laneDesigns.size(); ++c)
-            laneDesigns[c] = LaneDesign<Wide>::make (designs[c].feedback1.getLane (0), designs[c].feedback2.getLane (0), designs[c].lowPassGain.getLane (0), designs[c].highPassGain.getLane (0));
+        for (std::size_t quad = 0; quad < quadPlans.size(); quad += 2)
+            pairDesigns[quad / 2] = PairDesign<Lanes>::make (quad, coefficientsOf (designs, quad), coefficientsOf (designs, quad + 1));
     }
 
-    ZENVAR_FORCE_INLINE const LaneDesign<Wide>& get (int crossover, int) const noexcept { return laneDesigns[static_cast<std::size_t> (crossover)]; }
+    ZENVAR_FORCE_INLINE const PairDesign<Lanes>& forPair (std::size_t firstQuad, int) const noexcept { return pairDesigns[firstQuad / 2]; }
 
 private:
-    std::array<LaneDesign<Wide>, numCrossovers> laneDesigns;
+    static std::array<float, 4> coefficientsOf (const std::array<ButterworthDesign, numCrossovers>& designs, std::size_t quad) noexcept
+    {
+        const auto& design = designs[static_cast<std::size_t> (quadPlans[quad].crossover)];
+        return { design.feedback1.getLane (0), design.feedback2.getLane (0), design.lowPassGain.getLane (0), design.highPassGain.getLane (0) };
+    }
+
+    std::array<PairDesign<Lanes>, BandTree::PackedSections::numQuads / 2> pairDesigns;
 };
 
-/** A batch's designs, sample by sample. */
-template <typename Wide>
+/** A batch's designs: each quad takes its crossover's design for the sample its level works on
+    (any sample of the batch where its level has none, in the steps that fill and drain the tree:
+    those results are not kept). */
+template <typename Lanes>
 class BatchDesigns
 {
 public:
     ZENVAR_FORCE_INLINE explicit BatchDesigns (const DesignBatch& designBatch) noexcept : batch (designBatch) {}
 
-    ZENVAR_FORCE_INLINE LaneDesign<Wide> get (int crossover, int sample) const noexcept
+    ZENVAR_FORCE_INLINE PairDesign<Lanes> forPair (std::size_t firstQuad, int step) const noexcept
     {
-        const auto i = batch.indexOf (crossover, sample);
-        return LaneDesign<Wide>::make (batch.feedback1[i], batch.feedback2[i], batch.lowPassGain[i], batch.highPassGain[i]);
+        return PairDesign<Lanes>::make (firstQuad, coefficientsOf (firstQuad, step), coefficientsOf (firstQuad + 1, step));
     }
 
 private:
+    ZENVAR_FORCE_INLINE std::array<float, 4> coefficientsOf (std::size_t quad, int step) const noexcept
+    {
+        const auto sample = std::clamp (step - quadPlans[quad].level, 0, batch.length - 1);
+        const auto i = batch.indexOf (quadPlans[quad].crossover, sample);
+        return { batch.feedback1[i], batch.feedback2[i], batch.lowPassGain[i], batch.highPassGain[i] };
+    }
+
     const DesignBatch& batch;
 };
 
 //==============================================================================
-/** One step of `Lanes::numQuads` quads of second sections: in each quad a filter's low-pass
-    section (first pair) beside its high-pass section (second pair), fed the two taps of a shared
-    recursion. */
-template <typename Lanes>
-ZENVAR_FORCE_INLINE void advanceSecondSectionQuads (Quads& delay1, Quads& delay2, std::size_t quad, const Float4* input, Float4* output, const LaneDesign<Lanes>& design) noexcept
-{
-    using L = QuadLanes<Lanes>;
-    const auto x = L::load (input);
-    const auto d1 = L::load (&delay1[quad]);
-    const auto d2 = L::load (&delay2[quad]);
-    const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
-    L::store (output, SectionArithmetic::output (v, d1, d2, L::pairs (2.0f, -2.0f), design.splitGain));
-    L::store (&delay2[quad], d1);
-    L::store (&delay1[quad], v);
-}
-
-/** One step of `Lanes::numQuads` quads of shared recursions. Each recursion gives a low-pass and a
-    high-pass tap; the output has two quads per input quad, [low | high] of each pair. */
-template <typename Lanes>
-ZENVAR_FORCE_INLINE void advanceSharedSectionQuads (Quads& delay1, Quads& delay2, std::size_t quad, const Float4* input, Float4* output, const LaneDesign<Lanes>& design) noexcept
-{
-    using L = QuadLanes<Lanes>;
-    const auto x = L::load (input);
-    const auto d1 = L::load (&delay1[quad]);
-    const auto d2 = L::load (&delay2[quad]);
-    const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
-    const auto low = SectionArithmetic::output (v, d1, d2, L::broadcast (2.0f), design.lowPassGain);
-    const auto high = SectionArithmetic::output (v, d1, d2, L::broadcast (-2.0f), design.highPassGain);
-    L::store (&delay2[quad], d1);
-    L::store (&delay1[quad], v);
-
-    for (int q = 0; q < L::numQuads; ++q)
-    {
-        output[2 * q] = firstPairs (L::getQuad (low, q), L::getQuad (high, q));
-        output[2 * q + 1] = secondPairs (L::getQuad (low, q), L::getQuad (high, q));
-    }
-}
-
-/** A level of `numQuads` quads from `firstQuad` on: neighbouring quads go through `Wide` lanes
-    together, a quad left over through four. */
-template <typename Wide, std::size_t firstQuad, std::size_t numQuads>
-struct Level
-{
-    static constexpr auto wideQuads = static_cast<std::size_t> (QuadLanes<Wide>::numQuads);
-
-    template <typename Design>
-    static ZENVAR_FORCE_INLINE std::array<Float4, numQuads> advanceSecondSections (BandTree::PackedSections& s, const std::array<Float4, numQuads>& input, const Design& design) noexcept
-    {
-        std::array<Float4, numQuads> output;
-        std::size_t q = 0;
-
-        for (; q + wideQuads <= numQuads; q += wideQuads)
-            advanceSecondSectionQuads<Wide> (s.delay1, s.delay2, firstQuad + q, &input[q], &output[q], design);
-
-        for (; q < numQuads; ++q)
-            advanceSecondSectionQuads<Float4> (s.delay1, s.delay2, firstQuad + q, &input[q], &output[q], toFourLanes (design));
-
-        return output;
-    }
-
-    template <typename Design>
-    static ZENVAR_FORCE_INLINE std::array<Float4, 2 * numQuads> advanceSharedSections (BandTree::PackedSections& s, const std::array<Float4, numQuads>& input, const Design& design) noexcept
-    {
-        std::array<Float4, 2 * numQuads> output;
-        std::size_t q = 0;
-
-        for (; q + wideQuads <= numQuads; q += wideQuads)
-            advanceSharedSectionQuads<Wide> (s.delay1, s.delay2, firstQuad + q, &input[q], &output[2 * q], design);
-
-        for (; q < numQuads; ++q)
-            advanceSharedSectionQuads<Float4> (s.delay1, s.delay2, firstQuad + q, &input[q], &output[2 * q], toFourLanes (design));
-
-        return output;
-    }
-};
-
-//==============================================================================
 /** Runs the tree over the frames of one run, one step per call of step(). */
-template <typename Wide, typename Designs>
+template <typename Lanes, typename Designs>
 class Wavefront
 {
 public:
+    using Pair = QuadPair<Lanes>;
+
     ZENVAR_FORCE_INLINE Wavefront (BandTree::PackedSections& packedSections, const Designs& runDesigns, const StereoFrame* runInput, BandFrame* runOutput) noexcept
         : sections (packedSections)
         , designs (runDesigns)
@@ -288,33 +211,87 @@ public:
     }
 
 private:
-    /** The band tree: one step of the levels from `firstLevel` to `lastLevel`, the deepest first,
-        so that each level takes what the level above it produced in the step before. */
+    /** The band tree: one step of the quads whose levels lie from `firstLevel` to `lastLevel`.
+        What each quad takes is what the quad above it produced in the step before. */
     template <bool allLevels>
     ZENVAR_FORCE_INLINE void step (int t, int firstLevel, int lastLevel) noexcept
     {
-        const auto runs = [=] (int level)
+        const auto levelRuns = [=] (int level)
         { return allLevels || (firstLevel <= level && level <= lastLevel); };
 
-        if (runs (5))
-            writeBands (t - 5, Level<Wide, 7, 3>::advanceSecondSections (sections, { level4[0], level4[1], level4[2] }, designs.get (2, t - 5)));
+        const auto frame = levelRuns (0) ? input[t].channels : std::array<float, 2> {};
+        const auto inputQuad = Float4::fromLanes (frame[0], frame[1], 0.0f, 0.0f);
 
-        if (runs (4))
-            level4 = Level<Wide, 5, 2>::advanceSharedSections (sections, { level3[1], sumOfPairs (level3[0]) }, designs.get (2, t - 4));
+        // Quads 0-1: the input, and [band 1 below crossover 1 | the rest above it].
+        // Quads 2-3: [band 2 below crossover 2 | bands 3 and 4 above it], and band 1 through the
+        //            all-pass at crossover 2 ([high + low | 0]).
+        // Quads 4-9: the taps of the shared recursions that feed them.
+        const auto in01 = Pair::join (inputQuad, secondOutputs[0].getFirst());
+        const auto in23 = Pair::join (secondOutputs[2].getFirst(), sumOfPairs (secondOutputs[0].getSecond()));
+        const auto in45 = firstPairTaps[0];
+        const auto in67 = firstPairTaps[1];
+        const auto in89 = Pair::join (secondPairTaps[0].getSecond(), secondPairTaps[1].getFirst());
 
-        if (runs (3))
-            level3 = Level<Wide, 3, 2>::advanceSecondSections (sections, level2, designs.get (1, t - 3));
+        advanceShared<allLevels> (0, in01, t, levelRuns, firstPairTaps[0], secondPairTaps[0]);
+        advanceShared<allLevels> (2, in23, t, levelRuns, firstPairTaps[1], secondPairTaps[1]);
+        secondOutputs[0] = advanceSecond<allLevels> (4, in45, t, levelRuns);
+        secondOutputs[1] = advanceSecond<allLevels> (6, in67, t, levelRuns);
+        secondOutputs[2] = advanceSecond<allLevels> (8, in89, t, levelRuns);
 
-        if (runs (2))
-            level2 = Level<Wide, 2, 1>::advanceSharedSections (sections, level1, designs.get (1, t - 2));
+        if (levelRuns (numLevels - 1))
+            writeBands (t - (numLevels - 1));
+    }
 
-        if (runs (1))
-            level1 = Level<Wide, 1, 1>::advanceSecondSections (sections, { level0[0] }, designs.get (0, t - 1));
+    /** Shared recursions: both taps of each, as [low | high] of its pair in `firstTaps` (for the
+        recursions in the first stereo pairs) and `secondTaps` (second pairs). */
+    template <bool allLevels, typename LevelRuns>
+    ZENVAR_FORCE_INLINE void advanceShared (std::size_t quad, Pair x, int t, const LevelRuns& levelRuns, Pair& firstTaps, Pair& secondTaps) noexcept
+    {
+        const auto& design = designs.forPair (quad, t);
+        const auto d1 = Pair::load (&sections.delay1[quad]);
+        const auto d2 = Pair::load (&sections.delay2[quad]);
+        const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
+        const auto low = SectionArithmetic::output (v, d1, d2, Pair::broadcast (2.0f), design.lowPassGain);
+        const auto high = SectionArithmetic::output (v, d1, d2, Pair::broadcast (-2.0f), design.highPassGain);
+        update<allLevels> (quad, d1, v, levelRuns);
+        firstTaps = Pair::firstPairsOf (low, high);
+        secondTaps = Pair::secondPairsOf (low, high);
+    }
 
-        if (runs (0))
+    /** Second sections: in each quad a low-pass beside a high-pass. */
+    template <bool allLevels, typename LevelRuns>
+    ZENVAR_FORCE_INLINE Pair advanceSecond (std::size_t quad, Pair x, int t, const LevelRuns& levelRuns) noexcept
+    {
+        const auto& design = designs.forPair (quad, t);
+        const auto d1 = Pair::load (&sections.delay1[quad]);
+        const auto d2 = Pair::load (&sections.delay2[quad]);
+        const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
+        update<allLevels> (quad, d1, v, levelRuns);
+        return SectionArithmetic::output (v, d1, d2, Pair::pairs (2.0f, -2.0f), design.splitGain);
+    }
+
+    /** The delays move on, in the steps that fill and drain the tree only those of quads whose
+        level has a sample. */
+    template <bool allLevels, typename LevelRuns>
+    ZENVAR_FORCE_INLINE void update (std::size_t quad, Pair d1, Pair v, const LevelRuns& levelRuns) noexcept
+    {
+        if (allLevels)
         {
-            const auto& frame = input[t].channels;
-            level0 = Level<Wide, 0, 1>::advanceSharedSections (sections, { Float4::fromLanes (frame[0], frame[1], 0.0f, 0.0f) }, designs.get (0, t));
+            d1.store (&sections.delay2[quad]);
+            v.store (&sections.delay1[quad]);
+            return;
+        }
+
+        if (levelRuns (quadPlans[quad].level))
+        {
+            sections.delay2[quad] = d1.getFirst();
+            sections.delay1[quad] = v.getFirst();
+        }
+
+        if (levelRuns (quadPlans[quad + 1].level))
+        {
+            sections.delay2[quad + 1] = d1.getSecond();
+            sections.delay1[quad + 1] = v.getSecond();
         }
     }
 
@@ -322,16 +299,21 @@ private:
         definition's sum, and zero for the idle pair it feeds. */
     static ZENVAR_FORCE_INLINE Float4 sumOfPairs (Float4 lowAndHigh) noexcept
     {
-        return secondPairs (lowAndHigh, Float4 {}) + firstPairs (lowAndHigh, Float4 {});
+        const Float4::Mask firstPairOnly { -1, -1, 0, 0 };
+        const auto sums = secondPairs (lowAndHigh, lowAndHigh) + lowAndHigh;
+        return Float4::fromBits (sums.toBits() & firstPairOnly);
     }
 
     /** Bands 1 and 2 are all-passes' sums, bands 3 and 4 the last split's two outputs. */
-    ZENVAR_FORCE_INLINE void writeBands (int sample, const std::array<Float4, 3>& level5) noexcept
+    ZENVAR_FORCE_INLINE void writeBands (int sample) noexcept
     {
-        const auto bands12 = secondPairs (level5[2], level5[0]) + firstPairs (level5[2], level5[0]);
+        const auto band2AllPass = secondOutputs[1].getFirst();
+        const auto band1AllPass = secondOutputs[1].getSecond();
+        const auto bands12 = secondPairs (band1AllPass, band2AllPass) + firstPairs (band1AllPass, band2AllPass);
+        const auto bands34 = secondOutputs[2].getSecond();
         auto* samples = output[sample].samples.data();
         std::memcpy (samples, &bands12, sizeof (bands12));
-        std::memcpy (samples + 4, &level5[1], sizeof (Float4));
+        std::memcpy (samples + 4, &bands34, sizeof (bands34));
     }
 
     BandTree::PackedSections& sections;
@@ -339,20 +321,19 @@ private:
     const StereoFrame* input;
     BandFrame* output;
 
-    // What each level produced in the last step, for the level below.
-    std::array<Float4, 2> level0;
-    std::array<Float4, 1> level1;
-    std::array<Float4, 2> level2;
-    std::array<Float4, 2> level3;
-    std::array<Float4, 4> level4;
+    // What the quads produced in the last step: the taps of the shared recursions in the first
+    // and in the second stereo pairs of quads 0-1 and 2-3, and the outputs of quads 4-9.
+    std::array<Pair, 2> firstPairTaps {};
+    std::array<Pair, 2> secondPairTaps {};
+    std::array<Pair, 3> secondOutputs {};
 };
 
-template <typename Wide, typename Designs>
+template <typename Lanes, typename Designs>
 ZENVAR_FORCE_INLINE void runWavefront (BandTree::PackedSections& sections, const Designs& designs, const StereoFrame* input, BandFrame* output, int numSamples) noexcept
 {
     // A local copy, so that the compiler need not fear the output overwriting the state.
     auto local = sections;
-    Wavefront<Wide, Designs> (local, designs, input, output).run (numSamples);
+    Wavefront<Lanes, Designs> (local, designs, input, output).run (numSamples);
     sections = local;
 }
 
