@@ -100,12 +100,12 @@ void runEngineStatic (benchmark::State& state, zenvar::LaneWidth laneWidth, int 
 
 void engineStaticCrossoversOneBandOn (benchmark::State& state)
 {
-    runEngineStatic (state, zenvar::BandTree::getWidestLaneWidth(), 2);
+    runEngineStatic (state, zenvar::getWidestLaneWidth(), 2);
 }
 
 void engineStaticMono (benchmark::State& state)
 {
-    runEngineStatic (state, zenvar::BandTree::getWidestLaneWidth(), 1);
+    runEngineStatic (state, zenvar::getWidestLaneWidth(), 1);
 }
 
 void engineStaticFourLanes (benchmark::State& state)
@@ -160,7 +160,7 @@ void runEngineRamping (benchmark::State& state, zenvar::LaneWidth laneWidth)
 
 void engineRampingAllTheTime (benchmark::State& state)
 {
-    runEngineRamping (state, zenvar::BandTree::getWidestLaneWidth());
+    runEngineRamping (state, zenvar::getWidestLaneWidth());
 }
 
 void engineRampingFourLanes (benchmark::State& state)
@@ -245,7 +245,7 @@ void runPackedFloor (benchmark::State& state, zenvar::LaneWidth laneWidth)
 
 void packedArithmeticFloor (benchmark::State& state)
 {
-    runPackedFloor (state, zenvar::BandTree::getWidestLaneWidth());
+    runPackedFloor (state, zenvar::getWidestLaneWidth());
 }
 
 void packedArithmeticFloorFourLanes (benchmark::State& state)

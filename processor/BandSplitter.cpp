@@ -96,7 +96,7 @@ void BandSplitter::designBatch (int maxLength) noexcept
     for (int crossover = 0; crossover < numCrossovers; ++crossover)
         ramps[static_cast<std::size_t> (crossover)].fillNextValues (batch.getCutoffs (crossover), batch.length);
 
-    batch.design (sampleRate);
+    batch.design (sampleRate, tree.getLaneWidth());
 }
 
 } // namespace zenvar

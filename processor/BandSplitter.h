@@ -41,7 +41,7 @@ public:
     /** Starts with the crossovers at their parameter defaults (160, 1000, 5000 Hz), no ramp length
         (targets are taken at once until prepare()), silent filter state and a sample rate of
         44100 Hz. The tree uses the widest lanes the processor has unless told otherwise. */
-    explicit BandSplitter (LaneWidth laneWidth = BandTree::getWidestLaneWidth()) noexcept;
+    explicit BandSplitter (LaneWidth laneWidth = getWidestLaneWidth()) noexcept;
 
     //==============================================================================
     /** Clears every filter, takes the new rate (Hz) for the next designs, sets the ramp length to

@@ -6,10 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#if ZENVAR_HAS_AVX_LANES
-    #include <cpuid.h>
-#endif
-
 namespace zenvar
 {
 
@@ -102,29 +98,32 @@ constexpr bool quadsShareDesigns (std::size_t firstQuad) noexcept
 }
 
 //==============================================================================
-/** One crossover's design for each quad of a pair, in the lane patterns the sections use. */
+using QuadDesign = BandTree::QuadDesign;
+
+/** A design in the lanes of one quad, from its coefficients (with AVX the broadcasts are plain
+    loads, so this is cheapest straight from memory). */
+ZENVAR_FORCE_INLINE QuadDesign makeQuadDesign (float feedback1, float feedback2, float lowPassGain, float highPassGain) noexcept
+{
+    const auto low = Float4::broadcast (lowPassGain);
+    const auto high = Float4::broadcast (highPassGain);
+    return { Float4::broadcast (feedback1), Float4::broadcast (feedback2), low, high, firstPairs (low, high) };
+}
+
+/** The designs of the two quads of a pair, side by side. */
 template <typename Lanes>
 struct PairDesign
 {
     using Pair = QuadPair<Lanes>;
 
-    Pair feedback1, feedback2, lowPassGain, highPassGain;
+    Pair feedback1, feedback2, lowPassGain, highPassGain, splitGain;
 
-    /** The low-pass gain in the first stereo pair of every quad, the high-pass gain in the second. */
-    Pair splitGain;
-
-    /** The designs of the pair from `firstQuad` on, given as (feedback1, feedback2, low-pass
-        gain, high-pass gain) of each quad. */
-    static ZENVAR_FORCE_INLINE PairDesign make (std::size_t firstQuad, const std::array<float, 4>& first, const std::array<float, 4>& second) noexcept
+    static ZENVAR_FORCE_INLINE PairDesign join (const QuadDesign& first, const QuadDesign& second) noexcept
     {
-        if (quadsShareDesigns (firstQuad))
-            return { Pair::broadcast (first[0]), Pair::broadcast (first[1]), Pair::broadcast (first[2]), Pair::broadcast (first[3]), Pair::pairs (first[2], first[3]) };
-
-        return { Pair::join (Float4::broadcast (first[0]), Float4::broadcast (second[0])),
-                 Pair::join (Float4::broadcast (first[1]), Float4::broadcast (second[1])),
-                 Pair::join (Float4::broadcast (first[2]), Float4::broadcast (second[2])),
-                 Pair::join (Float4::broadcast (first[3]), Float4::broadcast (second[3])),
-                 Pair::join (Float4::fromLanes (first[2], first[2], first[3], first[3]), Float4::fromLanes (second[2], second[2], second[3], second[3])) };
+        return { Pair::join (first.feedback1, second.feedback1),
+                 Pair::join (first.feedback2, second.feedback2),
+                 Pair::join (first.lowPassGain, second.lowPassGain),
+                 Pair::join (first.highPassGain, second.highPassGain),
+                 Pair::join (first.splitGain, second.splitGain) };
     }
 };
 
@@ -135,45 +134,49 @@ class FixedDesigns
 public:
     ZENVAR_FORCE_INLINE explicit FixedDesigns (const std::array<ButterworthDesign, numCrossovers>& designs) noexcept
     {
+        std::array<QuadDesign, numCrossovers> quadDesigns;
+
+        for (std::size_t c = 0; c < quadDesigns.size(); ++c)
+            quadDesigns[c] = makeQuadDesign (designs[c].feedback1.getLane (0), designs[c].feedback2.getLane (0), designs[c].lowPassGain.getLane (0), designs[c].highPassGain.getLane (0));
+
         for (std::size_t quad = 0; quad < quadPlans.size(); quad += 2)
-            pairDesigns[quad / 2] = PairDesign<Lanes>::make (quad, coefficientsOf (designs, quad), coefficientsOf (designs, quad + 1));
+            pairDesigns[quad / 2] = PairDesign<Lanes>::join (quadDesigns[static_cast<std::size_t> (quadPlans[quad].crossover)],
+                                                             quadDesigns[static_cast<std::size_t> (quadPlans[quad + 1].crossover)]);
     }
 
-    ZENVAR_FORCE_INLINE const PairDesign<Lanes>& forPair (std::size_t firstQuad, int) const noexcept { return pairDesigns[firstQuad / 2]; }
+    ZENVAR_FORCE_INLINE const PairDesign<Lanes>& forPair (std::size_t firstQuad, int, int) const noexcept { return pairDesigns[firstQuad / 2]; }
 
 private:
-    static std::array<float, 4> coefficientsOf (const std::array<ButterworthDesign, numCrossovers>& designs, std::size_t quad) noexcept
-    {
-        const auto& design = designs[static_cast<std::size_t> (quadPlans[quad].crossover)];
-        return { design.feedback1.getLane (0), design.feedback2.getLane (0), design.lowPassGain.getLane (0), design.highPassGain.getLane (0) };
-    }
-
     std::array<PairDesign<Lanes>, BandTree::PackedSections::numQuads / 2> pairDesigns;
 };
 
-/** A batch's designs: each quad takes its crossover's design for the sample its level works on
-    (any sample of the batch where its level has none, in the steps that fill and drain the tree:
-    those results are not kept). */
+/** A batch's designs: each quad takes its crossover's design for the sample its level works on,
+    from the batch's designs put into lanes beforehand (`quadDesigns`, indexed like the batch). */
 template <typename Lanes>
 class BatchDesigns
 {
 public:
-    ZENVAR_FORCE_INLINE explicit BatchDesigns (const DesignBatch& designBatch) noexcept : batch (designBatch) {}
-
-    ZENVAR_FORCE_INLINE PairDesign<Lanes> forPair (std::size_t firstQuad, int step) const noexcept
+    ZENVAR_FORCE_INLINE BatchDesigns (const DesignBatch& batch, const QuadDesign* quadDesigns) noexcept
     {
-        return PairDesign<Lanes>::make (firstQuad, coefficientsOf (firstQuad, step), coefficientsOf (firstQuad + 1, step));
+        for (std::size_t quad = 0; quad < quadPlans.size(); ++quad)
+            designsOfQuad[quad] = quadDesigns + batch.indexOf (quadPlans[quad].crossover, 0);
+    }
+
+    ZENVAR_FORCE_INLINE PairDesign<Lanes> forPair (std::size_t firstQuad, int firstSample, int secondSample) const noexcept
+    {
+        return PairDesign<Lanes>::join (designsOfQuad[firstQuad][firstSample], designsOfQuad[firstQuad + 1][secondSample]);
+    }
+
+    /** Puts every design of `batch` into lanes, into `quadDesigns`. */
+    static ZENVAR_FORCE_INLINE void prepare (const DesignBatch& batch, QuadDesign* quadDesigns) noexcept
+    {
+        for (std::size_t i = 0; i < batch.indexOf (numCrossovers, 0); ++i)
+            quadDesigns[i] = makeQuadDesign (batch.feedback1[i], batch.feedback2[i], batch.lowPassGain[i], batch.highPassGain[i]);
     }
 
 private:
-    ZENVAR_FORCE_INLINE std::array<float, 4> coefficientsOf (std::size_t quad, int step) const noexcept
-    {
-        const auto sample = std::clamp (step - quadPlans[quad].level, 0, batch.length - 1);
-        const auto i = batch.indexOf (quadPlans[quad].crossover, sample);
-        return { batch.feedback1[i], batch.feedback2[i], batch.lowPassGain[i], batch.highPassGain[i] };
-    }
-
-    const DesignBatch& batch;
+    /** Each quad's crossover's designs, sample by sample. */
+    std::array<const QuadDesign*, BandTree::PackedSections::numQuads> designsOfQuad;
 };
 
 //==============================================================================
@@ -194,8 +197,9 @@ public:
 
     /** Level k works on sample t - k at step t: the levels fill in over the first steps and
         drain over the last, and in between all six run side by side. */
-    ZENVAR_FORCE_INLINE void run (int numSamples) noexcept
+    ZENVAR_FORCE_INLINE void run (int numSamplesInRun) noexcept
     {
+        numSamples = numSamplesInRun;
         const auto numSteps = numSamples + numLevels - 1;
         const auto fillEnd = std::min (numLevels - 1, numSteps);
         int t = 0;
@@ -242,12 +246,27 @@ private:
             writeBands (t - (numLevels - 1));
     }
 
+    /** The designs for quads `quad` and `quad` + 1 at step t. In the steps that fill and drain
+        the tree a quad whose level has no sample takes any sample of the run: its results are
+        not kept. */
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE decltype (auto) designsOfPair (std::size_t quad, int t) const noexcept
+    {
+        const auto sampleOf = [=] (std::size_t q)
+        {
+            const auto sample = t - quadPlans[q].level;
+            return allLevels ? sample : std::clamp (sample, 0, numSamples - 1);
+        };
+
+        return designs.forPair (quad, sampleOf (quad), sampleOf (quad + 1));
+    }
+
     /** Shared recursions: both taps of each, as [low | high] of its pair in `firstTaps` (for the
         recursions in the first stereo pairs) and `secondTaps` (second pairs). */
     template <bool allLevels, typename LevelRuns>
     ZENVAR_FORCE_INLINE void advanceShared (std::size_t quad, Pair x, int t, const LevelRuns& levelRuns, Pair& firstTaps, Pair& secondTaps) noexcept
     {
-        const auto& design = designs.forPair (quad, t);
+        const auto& design = designsOfPair<allLevels> (quad, t);
         const auto d1 = Pair::load (&sections.delay1[quad]);
         const auto d2 = Pair::load (&sections.delay2[quad]);
         const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
@@ -262,7 +281,7 @@ private:
     template <bool allLevels, typename LevelRuns>
     ZENVAR_FORCE_INLINE Pair advanceSecond (std::size_t quad, Pair x, int t, const LevelRuns& levelRuns) noexcept
     {
-        const auto& design = designs.forPair (quad, t);
+        const auto& design = designsOfPair<allLevels> (quad, t);
         const auto d1 = Pair::load (&sections.delay1[quad]);
         const auto d2 = Pair::load (&sections.delay2[quad]);
         const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
@@ -320,6 +339,7 @@ private:
     const Designs& designs;
     const StereoFrame* input;
     BandFrame* output;
+    int numSamples = 0;
 
     // What the quads produced in the last step: the taps of the shared recursions in the first
     // and in the second stereo pairs of quads 0-1 and 2-3, and the outputs of quads 4-9.
@@ -342,9 +362,10 @@ void runFourLanes (BandTree::PackedSections& s, const StereoFrame* input, BandFr
     runWavefront<Float4> (s, FixedDesigns<Float4> (designs), input, output, numSamples);
 }
 
-void runFourLanes (BandTree::PackedSections& s, const StereoFrame* input, BandFrame* output, const DesignBatch& batch) noexcept
+void runFourLanes (BandTree::PackedSections& s, const StereoFrame* input, BandFrame* output, const DesignBatch& batch, QuadDesign* quadDesigns) noexcept
 {
-    runWavefront<Float4> (s, BatchDesigns<Float4> (batch), input, output, batch.length);
+    BatchDesigns<Float4>::prepare (batch, quadDesigns);
+    runWavefront<Float4> (s, BatchDesigns<Float4> (batch, quadDesigns), input, output, batch.length);
 }
 
 #if ZENVAR_HAS_AVX_LANES
@@ -353,23 +374,12 @@ ZENVAR_AVX_FUNCTION void runEightLanes (BandTree::PackedSections& s, const Stere
     runWavefront<Float8> (s, FixedDesigns<Float8> (designs), input, output, numSamples);
 }
 
-ZENVAR_AVX_FUNCTION void runEightLanes (BandTree::PackedSections& s, const StereoFrame* input, BandFrame* output, const DesignBatch& batch) noexcept
+ZENVAR_AVX_FUNCTION void runEightLanes (BandTree::PackedSections& s, const StereoFrame* input, BandFrame* output, const DesignBatch& batch, QuadDesign* quadDesigns) noexcept
 {
-    runWavefront<Float8> (s, BatchDesigns<Float8> (batch), input, output, batch.length);
+    BatchDesigns<Float8>::prepare (batch, quadDesigns);
+    runWavefront<Float8> (s, BatchDesigns<Float8> (batch, quadDesigns), input, output, batch.length);
 }
 
-/** AVX in the processor, and the operating system saving the upper halves of its registers. */
-bool processorHasAvx() noexcept
-{
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-
-    if (__get_cpuid (1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0)
-        return false;
-
-    unsigned int enabledStateLow = 0, enabledStateHigh = 0;
-    __asm__ ("xgetbv" : "=a"(enabledStateLow), "=d"(enabledStateHigh) : "c"(0));
-    return (enabledStateLow & 6u) == 6u;
-}
 #endif
 
 Float4 stereoPairOf (Float4 quad, int pair) noexcept
@@ -380,17 +390,8 @@ Float4 stereoPairOf (Float4 quad, int pair) noexcept
 
 //==============================================================================
 BandTree::BandTree (LaneWidth requestedLaneWidth) noexcept
-    : laneWidth (requestedLaneWidth == LaneWidth::eight ? getWidestLaneWidth() : LaneWidth::four)
+    : laneWidth (getUsableLaneWidth (requestedLaneWidth))
 {
-}
-
-LaneWidth BandTree::getWidestLaneWidth() noexcept
-{
-#if ZENVAR_HAS_AVX_LANES
-    return processorHasAvx() ? LaneWidth::eight : LaneWidth::four;
-#else
-    return LaneWidth::four;
-#endif
 }
 
 void BandTree::process (const StereoFrame* input, BandFrame* output, int numSamples, const std::array<ButterworthDesign, numCrossovers>& designs) noexcept
@@ -413,10 +414,10 @@ void BandTree::process (const StereoFrame* input, BandFrame* output, const Desig
 
 #if ZENVAR_HAS_AVX_LANES
     if (laneWidth == LaneWidth::eight)
-        return runEightLanes (sections, input, output, batch);
+        return runEightLanes (sections, input, output, batch, batchQuadDesigns.data());
 #endif
 
-    runFourLanes (sections, input, output, batch);
+    runFourLanes (sections, input, output, batch, batchQuadDesigns.data());
 }
 
 void BandTree::reset() noexcept

@@ -3,18 +3,12 @@
 #include "processor/CrossoverFilter.h"
 #include "processor/CrossoverParameters.h"
 #include "processor/DesignBatch.h"
+#include "processor/LaneWidth.h"
 
 #include <array>
 
 namespace zenvar
 {
-
-/** How many lanes one vector instruction of the band tree carries. */
-enum class LaneWidth
-{
-    four = 4,
-    eight = 8
-};
 
 /** One sample into the band tree: channels 0 and 1, zero where the block has fewer channels. */
 struct StereoFrame
@@ -70,9 +64,6 @@ public:
     /** Uses the requested lanes, or four where the processor has no wider ones. */
     explicit BandTree (LaneWidth requestedLaneWidth = getWidestLaneWidth()) noexcept;
 
-    /** Eight on x86-64 processors with AVX (checked at run time), four everywhere else. [any thread] */
-    static LaneWidth getWidestLaneWidth() noexcept;
-
     LaneWidth getLaneWidth() const noexcept { return laneWidth; }
 
     //==============================================================================
@@ -109,10 +100,20 @@ public:
         std::array<Float4, numQuads> delay2 {};
     };
 
+    /** One design in the lanes of a quad: each coefficient broadcast, and the split gain (the
+        low-pass gain in the first stereo pair, the high-pass gain in the second). */
+    struct QuadDesign
+    {
+        Float4 feedback1, feedback2, lowPassGain, highPassGain, splitGain;
+    };
+
 private:
     //==============================================================================
     PackedSections sections;
     LaneWidth laneWidth;
+
+    /** Scratch for process() with a batch: the batch's designs in lanes, indexed like the batch. */
+    std::array<QuadDesign, numCrossovers * DesignBatch::maxLength> batchQuadDesigns;
 };
 
 } // namespace zenvar

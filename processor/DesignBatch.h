@@ -2,6 +2,7 @@
 
 #include "processor/CrossoverParameters.h"
 #include "processor/FilterSection.h"
+#include "processor/LaneWidth.h"
 
 #include <array>
 #include <cstddef>
@@ -13,8 +14,8 @@ namespace zenvar
     the crossovers ramp, each sample has designs of its own.
 
     Entry crossover × length + sample of each array belongs to that crossover and sample, so the
-    designs of a batch fill consecutive four-lane evaluations with no lane idle. Everything here
-    runs on the audio thread.
+    designs of a batch fill consecutive four- or eight-lane evaluations with no lane idle. Everything
+    here runs on the audio thread.
 */
 struct DesignBatch
 {
@@ -25,8 +26,10 @@ struct DesignBatch
     float* getCutoffs (int crossover) noexcept { return cutoff.data() + indexOf (crossover, 0); }
 
     /** Designs each cutoff of the batch for `sampleRateHz`, exactly as FilterSection's own
-        designs would: lanes are independent, so four at a time changes nothing. */
-    void design (float sampleRateHz) noexcept;
+        designs would: lanes are independent, so designing four or eight at a time (as
+        `laneWidth` says; it must be usable on this processor, see getUsableLaneWidth()) changes
+        nothing. */
+    void design (float sampleRateHz, LaneWidth laneWidth) noexcept;
 
     std::size_t indexOf (int crossover, int sample) const noexcept
     {
@@ -45,14 +48,14 @@ struct DesignBatch
     }
 
     //==============================================================================
-    /** Room for every design of the longest batch, rounded up to whole four-lane evaluations. */
-    static constexpr std::size_t capacity = (numCrossovers * maxLength + 3) / 4 * 4;
+    /** Room for every design of the longest batch, rounded up to whole eight-lane evaluations. */
+    static constexpr std::size_t capacity = (numCrossovers * maxLength + 7) / 8 * 8;
 
-    alignas (16) std::array<float, capacity> cutoff {};
-    alignas (16) std::array<float, capacity> feedback1 {};
-    alignas (16) std::array<float, capacity> feedback2 {};
-    alignas (16) std::array<float, capacity> lowPassGain {};
-    alignas (16) std::array<float, capacity> highPassGain {};
+    alignas (32) std::array<float, capacity> cutoff {};
+    alignas (32) std::array<float, capacity> feedback1 {};
+    alignas (32) std::array<float, capacity> feedback2 {};
+    alignas (32) std::array<float, capacity> lowPassGain {};
+    alignas (32) std::array<float, capacity> highPassGain {};
 
     /** Samples in the batch, 1 to maxLength once designed. */
     int length = 0;

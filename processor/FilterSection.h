@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/DesignArithmetic.h"
 #include "processor/Float4.h"
 
 namespace zenvar
@@ -38,14 +39,9 @@ struct ButterworthDesign
                  highPassGain.broadcastLane (index) };
     }
 
-    /** Largest warped angle designed as is: cutoffs up to 0.4994 × the rate (19977 Hz at
-        40 kHz) are unaffected; higher ones, reachable only below 40 kHz, or a NaN angle, get
-        this angle. */
-    static constexpr float maximumWarpedAngle = 1.569f;
-
-    /** Smallest warped angle designed as is: 20 Hz is unaffected at every rate up to 209 kHz;
-        lower cutoffs at higher rates, and zero or negative ones, get this angle. */
-    static constexpr float minimumWarpedAngle = 3.0e-4f;
+    /** The limits of the warped angle (see DesignArithmetic). */
+    static constexpr float maximumWarpedAngle = DesignArithmetic::maximumWarpedAngle;
+    static constexpr float minimumWarpedAngle = DesignArithmetic::minimumWarpedAngle;
 };
 
 //==============================================================================

@@ -32,8 +32,17 @@ struct QuadPair<Float4>
     /** `a` in the first stereo pair of both quads, `b` in the second. */
     static ZENVAR_FORCE_INLINE QuadPair pairs (float a, float b) noexcept
     {
-        const auto quad = Float4::fromLanes (a, a, b, b);
+        const auto quad = pairsOf (a, b);
         return { quad, quad };
+    }
+
+    /** `a` in all lanes of the first quad, `b` in all of the second. */
+    static ZENVAR_FORCE_INLINE QuadPair halves (float a, float b) noexcept { return { Float4::broadcast (a), Float4::broadcast (b) }; }
+
+    /** pairs (firstA, firstB) in the first quad, pairs (secondA, secondB) in the second. */
+    static ZENVAR_FORCE_INLINE QuadPair pairsInHalves (float firstA, float firstB, float secondA, float secondB) noexcept
+    {
+        return { pairsOf (firstA, firstB), pairsOf (secondA, secondB) };
     }
 
     static ZENVAR_FORCE_INLINE QuadPair join (Float4 firstQuad, Float4 secondQuad) noexcept { return { firstQuad, secondQuad }; }
@@ -51,6 +60,13 @@ struct QuadPair<Float4>
     /** Per quad: [first stereo pair of a | first of b], and the same of the second pairs. */
     static ZENVAR_FORCE_INLINE QuadPair firstPairsOf (QuadPair a, QuadPair b) noexcept { return { firstPairs (a.first, b.first), firstPairs (a.second, b.second) }; }
     static ZENVAR_FORCE_INLINE QuadPair secondPairsOf (QuadPair a, QuadPair b) noexcept { return { secondPairs (a.first, b.first), secondPairs (a.second, b.second) }; }
+
+private:
+    // Blending two broadcasts, rather than building the quad value by value.
+    static ZENVAR_FORCE_INLINE Float4 pairsOf (float a, float b) noexcept
+    {
+        return { __builtin_shufflevector (Float4::broadcast (a).lanes, Float4::broadcast (b).lanes, 0, 1, 6, 7) };
+    }
 };
 
 ZENVAR_FORCE_INLINE QuadPair<Float4> operator+ (QuadPair<Float4> a, QuadPair<Float4> b) noexcept { return { a.first + b.first, a.second + b.second }; }
@@ -65,7 +81,24 @@ struct QuadPair<Float8>
 
     static ZENVAR_FORCE_INLINE QuadPair broadcast (float value) noexcept { return { Float8::broadcast (value) }; }
 
-    static ZENVAR_FORCE_INLINE QuadPair pairs (float a, float b) noexcept { return { { Float8::Lanes { a, a, b, b, a, a, b, b } } }; }
+    // Patterns are blends of broadcasts, rather than vectors built value by value.
+    static ZENVAR_FORCE_INLINE QuadPair pairs (float a, float b) noexcept
+    {
+        return { { __builtin_shufflevector (Float8::broadcast (a).lanes, Float8::broadcast (b).lanes, 0, 1, 10, 11, 4, 5, 14, 15) } };
+    }
+
+    static ZENVAR_FORCE_INLINE QuadPair halves (float a, float b) noexcept
+    {
+        return { { __builtin_shufflevector (Float8::broadcast (a).lanes, Float8::broadcast (b).lanes, 0, 1, 2, 3, 12, 13, 14, 15) } };
+    }
+
+    static ZENVAR_FORCE_INLINE QuadPair pairsInHalves (float firstA, float firstB, float secondA, float secondB) noexcept
+    {
+        const auto a = halves (firstA, secondA);
+        const auto b = halves (firstB, secondB);
+        return { { __builtin_shufflevector (a.lanes.lanes, b.lanes.lanes, 0, 1, 10, 11, 4, 5, 14, 15) } };
+    }
+
     static ZENVAR_FORCE_INLINE QuadPair join (Float4 firstQuad, Float4 secondQuad) noexcept { return { Float8::fromQuads (firstQuad, secondQuad) }; }
 
     // Copying the vector itself (not the struct around it) lets the compiler use one

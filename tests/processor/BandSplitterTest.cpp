@@ -84,7 +84,7 @@ TEST_P (BandSplitterMatchesTheDefinition, BitForBitUnderRandomAutomation)
 {
     const auto [sampleRate, numChannels, laneWidth] = GetParam();
 
-    if (laneWidth == LaneWidth::eight && BandTree::getWidestLaneWidth() != LaneWidth::eight)
+    if (laneWidth == LaneWidth::eight && getWidestLaneWidth() != LaneWidth::eight)
         GTEST_SKIP() << "this processor has no eight-lane vectors";
 
     std::mt19937 random (static_cast<unsigned> (sampleRate) + static_cast<unsigned> (numChannels));
