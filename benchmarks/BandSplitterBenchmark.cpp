@@ -233,8 +233,8 @@ void runPackedFloor (benchmark::State& state, zenvar::LaneWidth laneWidth)
 
     for (auto _ : state)
     {
-        for (int start = 0; start < blockLength; start += zenvar::DesignBatch::maxLength)
-            tree.process (input.data() + start, output.data() + start, std::min (zenvar::DesignBatch::maxLength, blockLength - start), designs);
+        for (int start = 0; start < blockLength; start += zenvar::BandSplitter::maxRunLength)
+            tree.process (input.data() + start, output.data() + start, std::min (zenvar::BandSplitter::maxRunLength, blockLength - start), designs);
 
         benchmark::DoNotOptimize (output);
         benchmark::ClobberMemory();

@@ -50,7 +50,7 @@ CrossoverFilter BandSplitter::getFilter (Node node) const noexcept
 int BandSplitter::splitIntoBands (float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept
 {
     const auto designing = needsDesign();
-    auto length = std::min (numSamplesLeft, DesignBatch::maxLength);
+    auto length = std::min (numSamplesLeft, maxRunLength);
 
     if (designing)
     {

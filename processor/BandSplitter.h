@@ -23,16 +23,20 @@ namespace zenvar
     The output is, bit for bit, what redesigning all nine filters from the ramped frequencies before
     every sample gives, but the work is shared: filters at one crossover share one design (low-pass
     and high-pass differ only in gain and middle tap); while ramps run, the designs of the three
-    crossovers for up to DesignBatch::maxLength samples ahead go through four-lane evaluations with
-    no lane idle; while no ramp runs, nothing is designed at all. A block goes through the tree in
-    runs of up to DesignBatch::maxLength samples, then through the band switches. Everything here
-    runs on the audio thread, or while processing is stopped.
+    crossovers for up to DesignBatch::maxLength samples ahead go through four- or eight-lane
+    evaluations with no lane idle; while no ramp runs, nothing is designed at all. A block goes
+    through the tree in runs of up to maxRunLength samples, then through the band switches.
+    Everything here runs on the audio thread, or while processing is stopped.
 */
 class BandSplitter
 {
 public:
     using Node = BandTree::Node;
     static constexpr int numNodes = BandTree::numNodes;
+
+    /** The most samples the tree runs in one go, DesignBatch::maxLength at most while ramps run.
+        Each run fills and drains the tree's wavefront once, so longer runs waste less. */
+    static constexpr int maxRunLength = 256;
 
     /** Crossover targets are held within this range, the range the crossover parameters span. */
     static constexpr float lowestCrossoverHz = 20.0f;
@@ -93,8 +97,8 @@ public:
 
 private:
     //==============================================================================
-    /** Runs the next samples from `start` (up to DesignBatch::maxLength, fewer where a ramp ends)
-        through the tree into bandFrames and returns how many. */
+    /** Runs the next samples from `start` (up to maxRunLength, or a batch's length while ramps
+        run) through the tree into bandFrames and returns how many. */
     int splitIntoBands (float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept;
 
     template <int numChannels, typename BandSwitches>
@@ -136,8 +140,8 @@ private:
     bool designsAreCurrent = false;
 
     DesignBatch batch;
-    std::array<StereoFrame, DesignBatch::maxLength> inputFrames {};
-    std::array<BandFrame, DesignBatch::maxLength> bandFrames {};
+    std::array<StereoFrame, maxRunLength> inputFrames {};
+    std::array<BandFrame, maxRunLength> bandFrames {};
 };
 
 } // namespace zenvar

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace zenvar
 {
@@ -212,6 +213,9 @@ public:
 
         for (; t < numSteps; ++t)
             step<false> (t, t - numSamples + 1, numLevels - 1);
+
+        if (newer != &sections.delay1)
+            std::swap (sections.delay1, sections.delay2);
     }
 
 private:
@@ -244,6 +248,8 @@ private:
 
         if (levelRuns (numLevels - 1))
             writeBands (t - (numLevels - 1));
+
+        std::swap (newer, older);
     }
 
     /** The designs for quads `quad` and `quad` + 1 at step t. In the steps that fill and drain
@@ -267,12 +273,12 @@ private:
     ZENVAR_FORCE_INLINE void advanceShared (std::size_t quad, Pair x, int t, const LevelRuns& levelRuns, Pair& firstTaps, Pair& secondTaps) noexcept
     {
         const auto& design = designsOfPair<allLevels> (quad, t);
-        const auto d1 = Pair::load (&sections.delay1[quad]);
-        const auto d2 = Pair::load (&sections.delay2[quad]);
+        const auto d1 = Pair::load (&(*newer)[quad]);
+        const auto d2 = Pair::load (&(*older)[quad]);
         const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
         const auto low = SectionArithmetic::output (v, d1, d2, Pair::broadcast (2.0f), design.lowPassGain);
         const auto high = SectionArithmetic::output (v, d1, d2, Pair::broadcast (-2.0f), design.highPassGain);
-        update<allLevels> (quad, d1, v, levelRuns);
+        update<allLevels> (quad, d1, d2, v, levelRuns);
         firstTaps = Pair::firstPairsOf (low, high);
         secondTaps = Pair::secondPairsOf (low, high);
     }
@@ -282,36 +288,40 @@ private:
     ZENVAR_FORCE_INLINE Pair advanceSecond (std::size_t quad, Pair x, int t, const LevelRuns& levelRuns) noexcept
     {
         const auto& design = designsOfPair<allLevels> (quad, t);
-        const auto d1 = Pair::load (&sections.delay1[quad]);
-        const auto d2 = Pair::load (&sections.delay2[quad]);
+        const auto d1 = Pair::load (&(*newer)[quad]);
+        const auto d2 = Pair::load (&(*older)[quad]);
         const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
-        update<allLevels> (quad, d1, v, levelRuns);
+        update<allLevels> (quad, d1, d2, v, levelRuns);
         return SectionArithmetic::output (v, d1, d2, Pair::pairs (2.0f, -2.0f), design.splitGain);
     }
 
-    /** The delays move on, in the steps that fill and drain the tree only those of quads whose
-        level has a sample. */
+    /** The delays move on: the new value goes where the older delay was, and after the step the
+        two arrays swap roles (see step()), which saves storing the newer delay again. In the
+        steps that fill and drain the tree, a quad whose level has no sample keeps its delays:
+        they are stored swapped, so that the arrays' swap puts them back. */
     template <bool allLevels, typename LevelRuns>
-    ZENVAR_FORCE_INLINE void update (std::size_t quad, Pair d1, Pair v, const LevelRuns& levelRuns) noexcept
+    ZENVAR_FORCE_INLINE void update (std::size_t quad, Pair d1, Pair d2, Pair v, const LevelRuns& levelRuns) noexcept
     {
         if (allLevels)
         {
-            d1.store (&sections.delay2[quad]);
-            v.store (&sections.delay1[quad]);
+            v.store (&(*older)[quad]);
             return;
         }
 
-        if (levelRuns (quadPlans[quad].level))
+        const auto keepOrAdvance = [&] (std::size_t q, Float4 delay1, Float4 delay2, Float4 newValue)
         {
-            sections.delay2[quad] = d1.getFirst();
-            sections.delay1[quad] = v.getFirst();
-        }
+            if (levelRuns (quadPlans[q].level))
+            {
+                (*older)[q] = newValue;
+                return;
+            }
 
-        if (levelRuns (quadPlans[quad + 1].level))
-        {
-            sections.delay2[quad + 1] = d1.getSecond();
-            sections.delay1[quad + 1] = v.getSecond();
-        }
+            (*older)[q] = delay1;
+            (*newer)[q] = delay2;
+        };
+
+        keepOrAdvance (quad, d1.getFirst(), d2.getFirst(), v.getFirst());
+        keepOrAdvance (quad + 1, d1.getSecond(), d2.getSecond(), v.getSecond());
     }
 
     /** An all-pass from its cascades' outputs [low | high]: [high + low | 0], the order of the
@@ -336,6 +346,12 @@ private:
     }
 
     BandTree::PackedSections& sections;
+
+    /** The delays one and two samples back: sections.delay1 and delay2 before the first step,
+        swapping roles at every step. */
+    Quads* newer = &sections.delay1;
+    Quads* older = &sections.delay2;
+
     const Designs& designs;
     const StereoFrame* input;
     BandFrame* output;

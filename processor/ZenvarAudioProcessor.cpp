@@ -140,13 +140,16 @@ bool ZenvarAudioProcessor::areAllBandsOn() const noexcept
 void ZenvarAudioProcessor::splitIntoBands (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
-    const auto* bandSwitches = parameters.data() + zenvar::firstBandSwitchIndex;
 
     // With the parameters' 0..1 range the plain value is the normalised value; get() reads it
-    // without the virtual call, for every band of every channel of every sample.
+    // without the virtual call, for every band of every channel of every sample. The switches'
+    // addresses are copied into the lambda, so that only the values are read each time.
+    std::array<const juce::AudioParameterFloat*, zenvar::numBands> bandSwitches {};
+    std::copy_n (parameters.begin() + zenvar::firstBandSwitchIndex, zenvar::numBands, bandSwitches.begin());
+
     bandSplitter.process (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), [bandSwitches] (int band)
     {
-        return zenvar::isBandSwitchOn (bandSwitches[band]->get());
+        return zenvar::isBandSwitchOn (bandSwitches[(size_t) band]->get());
     });
 }
 
