@@ -32,14 +32,14 @@ struct BandFrame
     input run the same recursion in their first sections (only the output taps differ), and so do
     the two cascades inside each all-pass. The tree keeps each such recursion once and takes both
     taps from it. The recursions are packed two stereo pairs to a four-lane vector, and on
-    processors with AVX two such vectors to an eight-lane one; BandTree.cpp holds the layout and
-    says why no packing can change a result. The output is bit for bit that of the nine filters
-    redesigned before every sample, as the band splitter's definition reads.
+    processors with AVX two such vectors to an eight-lane one; BandTreeLayout.h holds the layout
+    and says why no packing can change a result. The output is bit for bit that of the nine
+    filters redesigned before every sample, as the band splitter's definition reads.
 
-    The tree runs the samples of a run as a wavefront: the six levels of the tree each work on a
-    sample of their own (the deepest on the oldest), so the vector instructions of one step do not
-    wait for each other. Every run ends with all levels on its last sample, so between runs the
-    state is that of the nine filters after that sample.
+    The tree runs the samples of a run as a wavefront (Wavefront.h): the six levels of the tree
+    each work on a sample of their own, the deepest on the oldest, so the vector instructions of one
+    step do not wait for each other. Every run ends with all levels on its last sample, so between
+    runs the state is that of the nine filters after that sample.
 
     Everything here runs on the audio thread, or while processing is stopped.
 */

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -74,6 +75,11 @@ struct Scenario
     int numChannels;
     LaneWidth laneWidth;
 };
+
+void PrintTo (const Scenario& scenario, std::ostream* stream)
+{
+    *stream << scenario.sampleRate << " Hz, " << scenario.numChannels << " channels, " << static_cast<int> (scenario.laneWidth) << " lanes";
+}
 
 class BandSplitterMatchesTheDefinition : public ::testing::TestWithParam<Scenario>
 {
