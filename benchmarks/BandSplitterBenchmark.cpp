@@ -338,13 +338,5 @@ BENCHMARK (juceLinkwitzRileySplit);
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    zenvar::bench::FrameCostReporter reporter ("arithmeticFloor");
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return zenvar::bench::runBenchmarksWithSummary (argc, argv, "arithmeticFloor");
 }

@@ -78,4 +78,18 @@ private:
     std::map<std::string, Figure> figures;
 };
 
+/** The main() of a benchmark program whose summary compares with `baselineBenchmark`. */
+inline int runBenchmarksWithSummary (int argc, char** argv, const char* baselineBenchmark)
+{
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    FrameCostReporter reporter (baselineBenchmark);
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace zenvar::bench

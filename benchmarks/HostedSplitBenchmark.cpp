@@ -159,13 +159,5 @@ BENCHMARK (hostedFourInstanceSplitAutomated)->UseManualTime();
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    zenvar::bench::FrameCostReporter reporter ("hostedFourInstanceSplitStatic");
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return zenvar::bench::runBenchmarksWithSummary (argc, argv, "hostedFourInstanceSplitStatic");
 }

@@ -91,10 +91,10 @@ public:
     CrossoverFilter getFilter (Node node, const ButterworthDesign& design, float sampleRateHz) const noexcept;
 
     //==============================================================================
-    /** The state of the packed recursions: ten quads, each two stereo sections side by side. */
+    /** The state of the packed recursions: nine quads, each two stereo sections side by side. */
     struct PackedSections
     {
-        static constexpr int numQuads = 10;
+        static constexpr int numQuads = 9;
 
         std::array<Float4, numQuads> delay1 {};
         std::array<Float4, numQuads> delay2 {};

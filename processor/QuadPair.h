@@ -12,6 +12,9 @@ namespace zenvar
 ZENVAR_FORCE_INLINE Float4 firstPairs (Float4 a, Float4 b) noexcept { return { __builtin_shufflevector (a.lanes, b.lanes, 0, 1, 4, 5) }; }
 ZENVAR_FORCE_INLINE Float4 secondPairs (Float4 a, Float4 b) noexcept { return { __builtin_shufflevector (a.lanes, b.lanes, 2, 3, 6, 7) }; }
 
+/** [first stereo pair of a | second stereo pair of b]. */
+ZENVAR_FORCE_INLINE Float4 pairsFrom (Float4 a, Float4 b) noexcept { return { __builtin_shufflevector (a.lanes, b.lanes, 0, 1, 6, 7) }; }
+
 //==============================================================================
 /** Two neighbouring quads (four lanes each) taken as one: the unit the band tree computes on.
 
