@@ -15,17 +15,18 @@ namespace zenvar::bandTreeLayout
    of a split): it runs once and both taps are taken from it. A "second" quad holds the second
    low-pass section beside the second high-pass section fed by those taps.
 
-   quad  kind    lanes 0-1 (pair 0)                      lanes 2-3 (pair 1)
-                 recursion                  level, xo    recursion                  level, xo
-   0     shared  band1AllPass2's cascades   2, 2         band2LowPass2 / highPass2  2, 2
-   1     shared  band2AllPass3's cascades   4, 3         band3LowPass3 / band4HP3   4, 3
-   2     second  band1AllPass2, low         3, 2         band1AllPass2, high        3, 2
-   3     second  band2AllPass3, low         5, 3         band2AllPass3, high        5, 3
-   4     second  band2LowPass2              3, 2         highPass2                  3, 2
-   5     second  band3LowPass3              5, 3         band4HighPass3             5, 3
-   6     second  band1LowPass1              1, 1         highPass1                  1, 1
-   7     second  band1AllPass3, low         5, 3         band1AllPass3, high        5, 3
-   8     shared  band1LowPass1 / highPass1  0, 1         band1AllPass3's cascades   4, 3
+   quad  kind    lanes 0-1 (pair 0)            level xo   lanes 2-3 (pair 1)              level xo
+   0     shared  band1AllPass2's cascades      2     2    band2LowPass2 / highPass2       2     2
+   1     shared  band2AllPass3's cascades      4     3    band3LowPass3 / band4HighPass3  4     3
+   2     second  band1AllPass2, low cascade    3     2    band1AllPass2, high cascade     3     2
+   3     second  band2AllPass3, low cascade    5     3    band2AllPass3, high cascade     5     3
+   4     second  band2LowPass2                 3     2    highPass2                       3     2
+   5     second  band3LowPass3                 5     3    band4HighPass3                  5     3
+   6     second  band1LowPass1                 1     1    highPass1                       1     1
+   7     second  band1AllPass3, low cascade    5     3    band1AllPass3, high cascade     5     3
+   8     shared  band1LowPass1 / highPass1     0     1    band1AllPass3's cascades        4     3
+
+   (xo: the crossover, 1 to 3.)
 
    Level k of the tree works on sample t - k at step t (see Wavefront.h), so the recursions of one
    step are independent of each other: quad 8 holds two of different levels and crossovers. The
