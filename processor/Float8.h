@@ -12,10 +12,10 @@
    (ARM, other compilers) ZENVAR_HAS_AVX_LANES is 0 and Float8 does not exist. */
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
-    #define ZENVAR_HAS_AVX_LANES 1
-    #define ZENVAR_AVX_FUNCTION __attribute__ ((target ("avx")))
+#define ZENVAR_HAS_AVX_LANES 1
+#define ZENVAR_AVX_FUNCTION __attribute__ ((target ("avx")))
 #else
-    #define ZENVAR_HAS_AVX_LANES 0
+#define ZENVAR_HAS_AVX_LANES 0
 #endif
 
 #if ZENVAR_HAS_AVX_LANES

@@ -3,7 +3,7 @@
 #include "processor/Float8.h"
 
 #if ZENVAR_HAS_AVX_LANES
-    #include <cpuid.h>
+#include <cpuid.h>
 #endif
 
 namespace zenvar
