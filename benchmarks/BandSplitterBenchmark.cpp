@@ -1,18 +1,23 @@
+#include "FrameCostReporter.h"
+#include "processor/AnalysisFeed.h"
 #include "processor/BandSplitter.h"
 #include "processor/CrossoverParameters.h"
-#include "processor/AnalysisFeed.h"
 #include "tests/support/ReferenceBandSplitter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <random>
 #include <vector>
 
-// Every benchmark processes stereo blocks of 256 frames at 44100 Hz and reports the time per
-// stereo frame ("frame" counter). Inputs come from fixed seeds, so every run sees the same data.
+// Every benchmark processes stereo blocks of 256 frames at 44100 Hz (mono where it says so) and
+// reports the time per frame ("frame" counter); the summary at the end gives each as a ratio to
+// arithmeticFloor, the fixed yardstick: the 24 sections of the nine-filter tree computed one
+// filter at a time, two of every four lanes idle. Inputs come from fixed seeds, so every run sees
+// the same data.
 
 namespace
 {
@@ -76,21 +81,36 @@ std::vector<std::array<float, 3>> makeAutomation()
 }
 
 //==============================================================================
-void engineStaticCrossoversOneBandOn (benchmark::State& state)
+void runEngineStatic (benchmark::State& state, zenvar::LaneWidth laneWidth, int numChannels)
 {
     const juce::ScopedNoDenormals noDenormals;
     StereoBlock block;
     BandSwitches switches;
-    zenvar::BandSplitter engine;
+    zenvar::BandSplitter engine (laneWidth);
     engine.prepare (sampleRate);
 
     for (auto _ : state)
     {
-        engine.process (block.refill(), 2, blockLength, switches);
+        engine.process (block.refill(), numChannels, blockLength, switches);
         benchmark::ClobberMemory();
     }
 
     reportPerFrame (state);
+}
+
+void engineStaticCrossoversOneBandOn (benchmark::State& state)
+{
+    runEngineStatic (state, zenvar::getWidestLaneWidth(), 2);
+}
+
+void engineStaticMono (benchmark::State& state)
+{
+    runEngineStatic (state, zenvar::getWidestLaneWidth(), 1);
+}
+
+void engineStaticFourLanes (benchmark::State& state)
+{
+    runEngineStatic (state, zenvar::LaneWidth::four, 2);
 }
 
 void engineStaticWithAnalysisFeed (benchmark::State& state)
@@ -114,12 +134,12 @@ void engineStaticWithAnalysisFeed (benchmark::State& state)
     reportPerFrame (state);
 }
 
-void engineRampingAllTheTime (benchmark::State& state)
+void runEngineRamping (benchmark::State& state, zenvar::LaneWidth laneWidth)
 {
     const juce::ScopedNoDenormals noDenormals;
     StereoBlock block;
     BandSwitches switches;
-    zenvar::BandSplitter engine;
+    zenvar::BandSplitter engine (laneWidth);
     engine.prepare (sampleRate);
     const auto automation = makeAutomation();
     size_t next = 0;
@@ -136,6 +156,16 @@ void engineRampingAllTheTime (benchmark::State& state)
     }
 
     reportPerFrame (state);
+}
+
+void engineRampingAllTheTime (benchmark::State& state)
+{
+    runEngineRamping (state, zenvar::getWidestLaneWidth());
+}
+
+void engineRampingFourLanes (benchmark::State& state)
+{
+    runEngineRamping (state, zenvar::LaneWidth::four);
 }
 
 void arithmeticFloor (benchmark::State& state)
@@ -179,6 +209,48 @@ void arithmeticFloor (benchmark::State& state)
     }
 
     reportPerFrame (state);
+}
+
+void runPackedFloor (benchmark::State& state, zenvar::LaneWidth laneWidth)
+{
+    // The packed band tree alone with fixed designs: the same sections as arithmeticFloor, shared
+    // recursions once, every lane busy; no band switches, no input or output channels.
+    const juce::ScopedNoDenormals noDenormals;
+    StereoBlock block;
+    zenvar::BandTree tree (laneWidth);
+    std::array<zenvar::ButterworthDesign, 3> designs;
+    const std::array<float, 3> crossovers { 160.0f, 1000.0f, 5000.0f };
+
+    for (size_t i = 0; i < designs.size(); ++i)
+        designs[i] = zenvar::ButterworthDesign::compute (zenvar::Float4::broadcast (crossovers[i]), zenvar::Float4::broadcast (static_cast<float> (sampleRate)));
+
+    std::array<zenvar::StereoFrame, blockLength> input;
+    std::array<zenvar::BandFrame, blockLength> output;
+    auto* const* channels = block.refill();
+
+    for (int n = 0; n < blockLength; ++n)
+        input[static_cast<size_t> (n)].channels = { channels[0][n], channels[1][n] };
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start < blockLength; start += zenvar::BandSplitter::maxRunLength)
+            tree.process (input.data() + start, output.data() + start, std::min (zenvar::BandSplitter::maxRunLength, blockLength - start), designs);
+
+        benchmark::DoNotOptimize (output);
+        benchmark::ClobberMemory();
+    }
+
+    reportPerFrame (state);
+}
+
+void packedArithmeticFloor (benchmark::State& state)
+{
+    runPackedFloor (state, zenvar::getWidestLaneWidth());
+}
+
+void packedArithmeticFloorFourLanes (benchmark::State& state)
+{
+    runPackedFloor (state, zenvar::LaneWidth::four);
 }
 
 void definitionRunLiterally (benchmark::State& state)
@@ -253,10 +325,18 @@ void juceLinkwitzRileySplit (benchmark::State& state)
 } // namespace
 
 BENCHMARK (arithmeticFloor);
+BENCHMARK (packedArithmeticFloor);
+BENCHMARK (packedArithmeticFloorFourLanes);
 BENCHMARK (engineStaticCrossoversOneBandOn);
+BENCHMARK (engineStaticMono);
+BENCHMARK (engineStaticFourLanes);
 BENCHMARK (engineStaticWithAnalysisFeed);
 BENCHMARK (engineRampingAllTheTime);
+BENCHMARK (engineRampingFourLanes);
 BENCHMARK (definitionRunLiterally);
 BENCHMARK (juceLinkwitzRileySplit);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    return zenvar::bench::runBenchmarksWithSummary (argc, argv, "arithmeticFloor");
+}

@@ -1,33 +1,14 @@
 #include "BandSplitter.h"
 
-#include "processor/CrossoverParameters.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace zenvar
 {
 
-namespace
-{
-template <typename Array>
-Float4 loadFour (const Array& values, std::size_t index) noexcept
-{
-    Float4 four;
-    std::memcpy (&four, values.data() + index, sizeof (four));
-    return four;
-}
-
-template <typename Array>
-void storeFour (Array& values, std::size_t index, Float4 four) noexcept
-{
-    std::memcpy (values.data() + index, &four, sizeof (four));
-}
-} // namespace
-
-BandSplitter::BandSplitter() noexcept
-    : ramps { LinearRamp (parameterTable[0].defaultValue),
+BandSplitter::BandSplitter (LaneWidth laneWidth) noexcept
+    : tree (laneWidth)
+    , ramps { LinearRamp (parameterTable[0].defaultValue),
               LinearRamp (parameterTable[1].defaultValue),
               LinearRamp (parameterTable[2].defaultValue) }
 {
@@ -39,12 +20,7 @@ void BandSplitter::prepare (double sampleRateHz) noexcept
         return;
 
     sampleRate = static_cast<float> (sampleRateHz);
-
-    for (auto& f : filters)
-    {
-        f.reset();
-        f.setSampleRate (sampleRate);
-    }
+    tree.reset();
 
     for (auto& ramp : ramps)
         ramp.reset (sampleRateHz, 0.01);
@@ -66,6 +42,46 @@ bool BandSplitter::isRamping() const noexcept
     return ramps[0].isSmoothing() || ramps[1].isSmoothing() || ramps[2].isSmoothing();
 }
 
+CrossoverFilter BandSplitter::getFilter (Node node) const noexcept
+{
+    return tree.getFilter (node, designs[static_cast<std::size_t> (BandTree::getCrossoverOf (node))], sampleRate);
+}
+
+int BandSplitter::splitIntoBands (float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept
+{
+    const auto designing = needsDesign();
+    auto length = std::min (numSamplesLeft, maxRunLength);
+
+    if (designing)
+    {
+        designBatch (length);
+        length = batch.length;
+    }
+
+    for (int n = 0; n < length; ++n)
+    {
+        const auto left = numChannels > 0 ? channels[0][start + n] : 0.0f;
+        const auto right = numChannels > 1 ? channels[1][start + n] : 0.0f;
+        inputFrames[static_cast<std::size_t> (n)].channels = { left, right };
+    }
+
+    if (! designing)
+    {
+        tree.process (inputFrames.data(), bandFrames.data(), length, designs);
+        return length;
+    }
+
+    tree.process (inputFrames.data(), bandFrames.data(), batch);
+
+    // Between runs the filters hold the designs of the last sample processed, as the definition's
+    // do.
+    for (int crossover = 0; crossover < numCrossovers; ++crossover)
+        designs[static_cast<std::size_t> (crossover)] = batch.get (crossover, length - 1);
+
+    designsAreCurrent = true;
+    return length;
+}
+
 void BandSplitter::designBatch (int maxLength) noexcept
 {
     auto longestRamp = 1;
@@ -73,52 +89,14 @@ void BandSplitter::designBatch (int maxLength) noexcept
     for (const auto& ramp : ramps)
         longestRamp = std::max (longestRamp, ramp.getRemainingSteps());
 
-    const auto length = std::min ({ maxBatchLength, maxLength, longestRamp });
-    batch.length = length;
+    batch.length = std::min ({ DesignBatch::maxLength, maxLength, longestRamp });
 
     // Advancing each ramp `length` samples in a row gives the values that advancing the three in
     // turn would give: they are independent.
     for (int crossover = 0; crossover < numCrossovers; ++crossover)
-        ramps[static_cast<std::size_t> (crossover)].fillNextValues (batch.cutoff.data() + crossover * length, length);
+        ramps[static_cast<std::size_t> (crossover)].fillNextValues (batch.getCutoffs (crossover), batch.length);
 
-    // Lanes are independent, and a lane computes exactly what a design of its cutoff alone
-    // computes, so four designs at a time give every filter its exact design. The lanes past
-    // the end are given a real cutoff and their designs are never read.
-    const auto used = numCrossovers * length;
-
-    for (auto i = used; i % 4 != 0; ++i)
-        batch.cutoff[static_cast<std::size_t> (i)] = batch.cutoff[static_cast<std::size_t> (used - 1)];
-
-    const auto rate = Float4::broadcast (sampleRate);
-
-    for (std::size_t i = 0; i < static_cast<std::size_t> (used); i += 4)
-    {
-        const auto designs = ButterworthDesign::compute (loadFour (batch.cutoff, i), rate);
-        storeFour (batch.feedback1, i, designs.feedback1);
-        storeFour (batch.feedback2, i, designs.feedback2);
-        storeFour (batch.lowPassGain, i, designs.lowPassGain);
-        storeFour (batch.highPassGain, i, designs.highPassGain);
-    }
-}
-
-void BandSplitter::storeLastDesignOfBatch() noexcept
-{
-    const auto last = batch.length - 1;
-    const auto crossover1 = batch.get (0, last);
-    const auto crossover2 = batch.get (1, last);
-    const auto crossover3 = batch.get (2, last);
-
-    filter (band1LowPass1).applyLowPass (crossover1);
-    filter (band1AllPass2).applyAllPass (crossover2);
-    filter (band1AllPass3).applyAllPass (crossover3);
-    filter (highPass1).applyHighPass (crossover1);
-    filter (band2LowPass2).applyLowPass (crossover2);
-    filter (band2AllPass3).applyAllPass (crossover3);
-    filter (highPass2).applyHighPass (crossover2);
-    filter (band3LowPass3).applyLowPass (crossover3);
-    filter (band4HighPass3).applyHighPass (crossover3);
-
-    designsAreCurrent = true;
+    batch.design (sampleRate, tree.getLaneWidth());
 }
 
 } // namespace zenvar

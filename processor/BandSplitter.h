@@ -1,8 +1,10 @@
 #pragma once
 
-#include "processor/CrossoverFilter.h"
+#include "processor/BandTree.h"
+#include "processor/DesignBatch.h"
 #include "processor/LinearRamp.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -12,48 +14,38 @@ namespace zenvar
 /** Splits one or two channels into four bands at three crossover frequencies and writes back the
     sum of the bands that are switched on.
 
-    The bands come from a tree of nine Linkwitz-Riley filters: band 1 below crossover 1, band 2
-    between crossovers 1 and 2, band 3 between 2 and 3, band 4 above 3, each carrying the
-    all-pass phase of the splits it does not pass through, so the four bands add up to an
-    all-pass. Crossover changes ramp linearly over 10 ms; the frequencies are used as they are,
-    neither sorted nor forced apart.
+    The bands come from a tree of nine Linkwitz-Riley filters (BandTree): band 1 below crossover 1,
+    band 2 between crossovers 1 and 2, band 3 between 2 and 3, band 4 above 3, each carrying the
+    all-pass phase of the splits it does not pass through, so the four bands add up to an all-pass.
+    Crossover changes ramp linearly over 10 ms; the frequencies are used as they are, neither sorted
+    nor forced apart.
 
-    The output is, bit for bit, what redesigning all nine filters from the ramped frequencies
-    before every sample gives, but the work is shared: filters at one crossover share one design
-    (low-pass and high-pass differ only in gain and middle tap); while ramps run, the designs of
-    the three crossovers for up to 16 samples ahead go through four-lane evaluations with no lane
-    idle and are used straight from there, the filters storing only the last; while no ramp runs,
-    nothing is designed at all. Everything here runs on the audio thread, or while processing is
-    stopped.
+    The output is, bit for bit, what redesigning all nine filters from the ramped frequencies before
+    every sample gives, but the work is shared: filters at one crossover share one design (low-pass
+    and high-pass differ only in gain and middle tap); while ramps run, the designs of the three
+    crossovers for up to DesignBatch::maxLength samples ahead go through four- or eight-lane
+    evaluations with no lane idle; while no ramp runs, nothing is designed at all. A block goes
+    through the tree in runs of up to maxRunLength samples, then through the band switches.
+    Everything here runs on the audio thread, or while processing is stopped.
 */
 class BandSplitter
 {
 public:
-    /** The nine filters, in the order they are stored. */
-    enum Node
-    {
-        band1LowPass1,
-        band1AllPass2,
-        band1AllPass3,
-        highPass1,
-        band2LowPass2,
-        band2AllPass3,
-        highPass2,
-        band3LowPass3,
-        band4HighPass3,
-        numNodes
-    };
+    using Node = BandTree::Node;
+    static constexpr int numNodes = BandTree::numNodes;
 
-    static constexpr int numCrossovers = 3;
-    static constexpr int numBands = 4;
+    /** The most samples the tree runs in one go, DesignBatch::maxLength at most while ramps run.
+        Each run fills and drains the tree's wavefront once, so longer runs waste less. */
+    static constexpr int maxRunLength = 256;
 
     /** Crossover targets are held within this range, the range the crossover parameters span. */
     static constexpr float lowestCrossoverHz = 20.0f;
     static constexpr float highestCrossoverHz = 20000.0f;
 
-    /** Starts with the crossovers at their parameter defaults (160, 1000, 5000 Hz), no ramp length (targets are taken at
-        once until prepare()), silent filter state and a sample rate of 44100 Hz. */
-    BandSplitter() noexcept;
+    /** Starts with the crossovers at their parameter defaults (160, 1000, 5000 Hz), no ramp length
+        (targets are taken at once until prepare()), silent filter state and a sample rate of
+        44100 Hz. The tree uses the widest lanes the processor has unless told otherwise. */
+    explicit BandSplitter (LaneWidth laneWidth = getWidestLaneWidth()) noexcept;
 
     //==============================================================================
     /** Clears every filter, takes the new rate (Hz) for the next designs, sets the ramp length to
@@ -75,12 +67,17 @@ public:
     template <typename BandSwitches>
     void process (float* const* channels, int numChannels, int numSamples, BandSwitches&& isBandOn) noexcept
     {
-        if (numChannels >= 2)
-            processChannels<2> (channels, numSamples, isBandOn);
-        else if (numChannels == 1)
-            processChannels<1> (channels, numSamples, isBandOn);
-        else
-            processChannels<0> (channels, numSamples, isBandOn);
+        for (int start = 0; start < numSamples;)
+        {
+            const auto length = splitIntoBands (channels, numChannels, start, numSamples - start);
+
+            if (numChannels >= 2)
+                writeSumOfBands<2> (channels, start, length, isBandOn);
+            else if (numChannels == 1)
+                writeSumOfBands<1> (channels, start, length, isBandOn);
+
+            start += length;
+        }
     }
 
     //==============================================================================
@@ -89,126 +86,41 @@ public:
     float getCrossoverTarget (int index) const noexcept { return ramps[static_cast<std::size_t> (index)].getTargetValue(); }
     bool isRamping() const noexcept;
     int getRampLengthInSamples() const noexcept { return ramps[0].getRampLengthInSamples(); }
+    LaneWidth getLaneWidth() const noexcept { return tree.getLaneWidth(); }
 
-    const CrossoverFilter& getFilter (Node node) const noexcept { return filters[static_cast<std::size_t> (node)]; }
+    /** False when a NaN or an infinity has reached the filters' state. */
+    bool hasFiniteState() const noexcept { return tree.hasFiniteState(); }
+
+    /** The filter `node` as the definition holds it after the last sample processed: its kind,
+        the design of that sample and its state. (Before the first sample the designs are zero.) */
+    CrossoverFilter getFilter (Node node) const noexcept;
 
 private:
     //==============================================================================
-    /** Up to this many samples of ramping crossovers are designed ahead in one go. */
-    static constexpr int maxBatchLength = 16;
+    /** Runs the next samples from `start` (up to maxRunLength, or a batch's length while ramps
+        run) through the tree into bandFrames and returns how many. */
+    int splitIntoBands (float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept;
 
-    /** The designs of the three crossovers for the samples of one batch. Entry
-        crossover × length + sample of each array belongs to that crossover and sample, so the
-        designs of a batch fill consecutive four-lane evaluations with no lane idle. */
-    struct DesignBatch
+    template <int numChannels, typename BandSwitches>
+    void writeSumOfBands (float* const* channels, int start, int length, BandSwitches& isBandOn) noexcept
     {
-        static constexpr int capacity = numCrossovers * maxBatchLength + 4;
-
-        alignas (16) std::array<float, capacity> cutoff;
-        alignas (16) std::array<float, capacity> feedback1;
-        alignas (16) std::array<float, capacity> feedback2;
-        alignas (16) std::array<float, capacity> lowPassGain;
-        alignas (16) std::array<float, capacity> highPassGain;
-        int length = 0;
-
-        ButterworthDesign get (int crossover, int sample) const noexcept
+        for (int n = 0; n < length; ++n)
         {
-            const auto i = static_cast<std::size_t> (crossover * length + sample);
-            return { Float4::broadcast (cutoff[i]),
-                     Float4::broadcast (feedback1[i]),
-                     Float4::broadcast (feedback2[i]),
-                     Float4::broadcast (lowPassGain[i]),
-                     Float4::broadcast (highPassGain[i]) };
-        }
-    };
+            const auto& bands = bandFrames[static_cast<std::size_t> (n)];
 
-    template <int numLanesInUse, typename BandSwitches>
-    void processChannels (float* const* channels, int numSamples, BandSwitches& isBandOn) noexcept
-    {
-        auto x = Float4 {};
-        int sample = 0;
-
-        while (sample < numSamples && needsDesign())
-        {
-            designBatch (numSamples - sample);
-
-            for (int n = 0; n < batch.length; ++n, ++sample)
+            for (int channel = 0; channel < numChannels; ++channel)
             {
-                loadFrame<numLanesInUse> (channels, sample, x);
-                const auto bands = runBandGraph (x, batch.get (0, n), batch.get (1, n), batch.get (2, n));
-                writeFrame<numLanesInUse> (channels, sample, bands, isBandOn);
+                // Starting from +0 and adding keeps a -0 band from turning into a -0 output.
+                auto sum = 0.0f;
+
+#pragma GCC unroll 4
+                for (int band = 0; band < numBands; ++band)
+                    if (isBandOn (band))
+                        sum += bands.get (band, channel);
+
+                channels[channel][start + n] = sum;
             }
-
-            storeLastDesignOfBatch();
         }
-
-        for (; sample < numSamples; ++sample)
-        {
-            loadFrame<numLanesInUse> (channels, sample, x);
-            writeFrame<numLanesInUse> (channels, sample, runBandGraph (x), isBandOn);
-        }
-    }
-
-    template <int numLanesInUse>
-    static void loadFrame (float* const* channels, int sample, Float4& x) noexcept
-    {
-        for (int lane = 0; lane < numLanesInUse; ++lane)
-            x.setLane (lane, channels[lane][sample]);
-    }
-
-    template <int numLanesInUse, typename BandSwitches>
-    static void writeFrame (float* const* channels, int sample, const std::array<Float4, numBands>& bands, BandSwitches& isBandOn) noexcept
-    {
-        for (int lane = 0; lane < numLanesInUse; ++lane)
-        {
-            // Starting from +0 and adding keeps a -0 band from turning into a -0 output.
-            auto sum = 0.0f;
-
-            for (int band = 0; band < numBands; ++band)
-                if (isBandOn (band))
-                    sum += bands[static_cast<std::size_t> (band)].getLane (lane);
-
-            channels[lane][sample] = sum;
-        }
-    }
-
-    /** The band graph with the filters' stored designs. */
-    std::array<Float4, numBands> runBandGraph (Float4 x) noexcept
-    {
-        const auto a = filter (band1LowPass1).processLowPass (x);
-        const auto b = filter (band1AllPass2).processAllPass (a);
-        const auto band1 = filter (band1AllPass3).processAllPass (b);
-
-        const auto h1 = filter (highPass1).processHighPass (x);
-        const auto c = filter (band2LowPass2).processLowPass (h1);
-        const auto band2 = filter (band2AllPass3).processAllPass (c);
-
-        const auto h2 = filter (highPass2).processHighPass (h1);
-        const auto band3 = filter (band3LowPass3).processLowPass (h2);
-        const auto band4 = filter (band4HighPass3).processHighPass (h2);
-
-        return { band1, band2, band3, band4 };
-    }
-
-    /** The band graph with one sample's designs of the three crossovers. */
-    std::array<Float4, numBands> runBandGraph (Float4 x,
-                                               const ButterworthDesign& crossover1,
-                                               const ButterworthDesign& crossover2,
-                                               const ButterworthDesign& crossover3) noexcept
-    {
-        const auto a = filter (band1LowPass1).processLowPass (x, crossover1);
-        const auto b = filter (band1AllPass2).processAllPass (a, crossover2);
-        const auto band1 = filter (band1AllPass3).processAllPass (b, crossover3);
-
-        const auto h1 = filter (highPass1).processHighPass (x, crossover1);
-        const auto c = filter (band2LowPass2).processLowPass (h1, crossover2);
-        const auto band2 = filter (band2AllPass3).processAllPass (c, crossover3);
-
-        const auto h2 = filter (highPass2).processHighPass (h1, crossover2);
-        const auto band3 = filter (band3LowPass3).processLowPass (h2, crossover3);
-        const auto band4 = filter (band4HighPass3).processHighPass (h2, crossover3);
-
-        return { band1, band2, band3, band4 };
     }
 
     bool needsDesign() const noexcept { return ! designsAreCurrent || isRamping(); }
@@ -217,19 +129,19 @@ private:
         least one) and designs the crossovers for each of those samples into `batch`. */
     void designBatch (int maxLength) noexcept;
 
-    /** Stores the batch's last designs in the filters, so that between blocks every filter
-        holds exactly the design of the last sample processed. */
-    void storeLastDesignOfBatch() noexcept;
-
-    CrossoverFilter& filter (Node node) noexcept { return filters[static_cast<std::size_t> (node)]; }
-
-    std::array<CrossoverFilter, numNodes> filters;
+    BandTree tree;
     std::array<LinearRamp, numCrossovers> ramps;
     float sampleRate = 44100.0f;
-    DesignBatch batch;
 
-    /** False until the filters hold the designs for the ramps' current values. */
+    /** The designs of the last sample processed, one per crossover. */
+    std::array<ButterworthDesign, numCrossovers> designs {};
+
+    /** False until `designs` are those of the ramps' current values. */
     bool designsAreCurrent = false;
+
+    DesignBatch batch;
+    std::array<StereoFrame, maxRunLength> inputFrames {};
+    std::array<BandFrame, maxRunLength> bandFrames {};
 };
 
 } // namespace zenvar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/DesignArithmetic.h"
 #include "processor/Float4.h"
 
 namespace zenvar
@@ -38,14 +39,34 @@ struct ButterworthDesign
                  highPassGain.broadcastLane (index) };
     }
 
-    /** Largest warped angle designed as is: cutoffs up to 0.4994 × the rate (19977 Hz at
-        40 kHz) are unaffected; higher ones, reachable only below 40 kHz, or a NaN angle, get
-        this angle. */
-    static constexpr float maximumWarpedAngle = 1.569f;
+    /** The limits of the warped angle (see DesignArithmetic). */
+    static constexpr float maximumWarpedAngle = DesignArithmetic::maximumWarpedAngle;
+    static constexpr float minimumWarpedAngle = DesignArithmetic::minimumWarpedAngle;
+};
 
-    /** Smallest warped angle designed as is: 20 Hz is unaffected at every rate up to 209 kHz;
-        lower cutoffs at higher rates, and zero or negative ones, get this angle. */
-    static constexpr float minimumWarpedAngle = 3.0e-4f;
+//==============================================================================
+/** The two formulas of a second-order section in direct form II, lane-wise.
+
+    Their order of operations decides the bits of every output, so every section in the product
+    computes through these two: FilterSection on Float4, and the band tree's packed sections on
+    Float4 or Float8.
+*/
+struct SectionArithmetic
+{
+    /** The recursion's new value v from input x; it becomes delay1, and delay1 becomes delay2. */
+    template <typename Lanes>
+    static ZENVAR_FORCE_INLINE Lanes recursion (Lanes x, Lanes delay1, Lanes delay2, Lanes feedback1, Lanes feedback2) noexcept
+    {
+        return (feedback2 * delay2 + feedback1 * delay1) + x;
+    }
+
+    /** The section's output from the recursion's new value and the delays before the update.
+        middleTap is +2 for a low-pass, -2 for a high-pass. */
+    template <typename Lanes>
+    static ZENVAR_FORCE_INLINE Lanes output (Lanes v, Lanes delay1, Lanes delay2, Lanes middleTap, Lanes gain) noexcept
+    {
+        return ((middleTap * delay1 + v) + delay2) * gain;
+    }
 };
 
 //==============================================================================
@@ -80,25 +101,27 @@ public:
     }
 
     /** One step of the recursion. [audio thread] */
-    Float4 processSample (Float4 x) noexcept { return step (x, feedback1, feedback2, gain, middleTap); }
-
-    /** One step with the low-pass or high-pass flavour of `design` instead of the stored
-        coefficients, which stay as they are: what processSample() gives after applyLowPass()
-        or applyHighPass(), without storing the design. [audio thread] */
-    Float4 processLowPassSample (Float4 x, const ButterworthDesign& design) noexcept
+    Float4 processSample (Float4 x) noexcept
     {
-        return step (x, design.feedback1, design.feedback2, design.lowPassGain, Float4::broadcast (2.0f));
-    }
-
-    Float4 processHighPassSample (Float4 x, const ButterworthDesign& design) noexcept
-    {
-        return step (x, design.feedback1, design.feedback2, design.highPassGain, Float4::broadcast (-2.0f));
+        const auto v = SectionArithmetic::recursion (x, delay1, delay2, feedback1, feedback2);
+        const auto y = SectionArithmetic::output (v, delay1, delay2, middleTap, gain);
+        delay2 = delay1;
+        delay1 = v;
+        return y;
     }
 
     /** Clears the state; coefficients, sample rate and cutoff stay. [audio thread] */
     void reset() noexcept
     {
         delay1 = delay2 = Float4 {};
+    }
+
+    /** Replaces the state, for rebuilding a section whose recursion ran elsewhere (the band
+        tree's packed sections); coefficients, sample rate and cutoff stay. */
+    void setState (Float4 newDelay1, Float4 newDelay2) noexcept
+    {
+        delay1 = newDelay1;
+        delay2 = newDelay2;
     }
 
     /** Sets the rate (Hz) the next design uses; the current coefficients stay. [audio thread] */
@@ -119,15 +142,6 @@ public:
 
 private:
     //==============================================================================
-    Float4 step (Float4 x, Float4 useFeedback1, Float4 useFeedback2, Float4 useGain, Float4 useMiddleTap) noexcept
-    {
-        const auto v = (useFeedback2 * delay2 + useFeedback1 * delay1) + x;
-        const auto y = ((useMiddleTap * delay1 + v) + delay2) * useGain;
-        delay2 = delay1;
-        delay1 = v;
-        return y;
-    }
-
     void apply (const ButterworthDesign& design, Float4 newGain, Float4 newMiddleTap) noexcept
     {
         cutoff = design.cutoff;

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+/** For the small lane-wise functions that code compiled for AVX also calls (see Float8.h): forced
+    inline, so that they never exist as a separate copy with wide vectors in its signature. */
+#define ZENVAR_FORCE_INLINE inline __attribute__ ((always_inline))
+
 namespace zenvar
 {
 
@@ -51,10 +55,8 @@ inline Float4 operator/ (Float4 a, Float4 b) noexcept { return { a.lanes / b.lan
 inline Float4::Mask operator<(Float4 a, Float4 b) noexcept { return a.lanes < b.lanes; }
 inline Float4::Mask operator> (Float4 a, Float4 b) noexcept { return a.lanes > b.lanes; }
 
-/** The tangent of each lane, faithful to single precision for |w| below π/2 away from the
-    poles: sine and cosine from the single-precision minimax polynomials of the classic
-    Cephes library after reduction by multiples of π/4, then their quotient. Branch-free: the
-    octant picks polynomial and sign per lane by masks. */
+/** The tangent of each lane (DesignArithmetic::tangent), faithful to single precision for |w|
+    below π/2 away from the poles. */
 Float4 tangent (Float4 w) noexcept;
 
 } // namespace zenvar

@@ -21,31 +21,6 @@ float getNormalisedDefault (int index, int defaultActiveBand)
     const auto plainDefault = isStartingBand ? 1.0f : row.defaultValue;
     return (plainDefault - row.minimum) / (row.maximum - row.minimum);
 }
-
-bool isFinite (zenvar::Float4 value) noexcept
-{
-    for (int lane = 0; lane < 4; ++lane)
-        if (! std::isfinite (value.getLane (lane)))
-            return false;
-
-    return true;
-}
-
-/** True when no section of any of the splitter's filters holds a NaN or an infinity. */
-bool hasFiniteFilterState (const zenvar::BandSplitter& splitter) noexcept
-{
-    for (int node = 0; node < zenvar::BandSplitter::numNodes; ++node)
-    {
-        const auto& filter = splitter.getFilter (static_cast<zenvar::BandSplitter::Node> (node));
-
-        for (int index = 0; index < 2; ++index)
-            for (const auto* section : { &filter.getLowSection (index), &filter.getHighSection (index) })
-                if (! (isFinite (section->getDelay1()) && isFinite (section->getDelay2())))
-                    return false;
-    }
-
-    return true;
-}
 } // namespace
 
 //==============================================================================
@@ -135,7 +110,7 @@ void ZenvarAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // single precision) would stay in their state and spoil every later block. Starting them
     // afresh lets the next block sound as it would after a prepare. (A host that never prepared
     // gets the splitter's own default rate.)
-    if (! hasFiniteFilterState (bandSplitter))
+    if (! bandSplitter.hasFiniteState())
         bandSplitter.prepare (currentSampleRate.load() > 0.0 ? currentSampleRate.load() : 44100.0);
 }
 
@@ -151,13 +126,16 @@ bool ZenvarAudioProcessor::areAllBandsOn() const noexcept
 void ZenvarAudioProcessor::splitIntoBands (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
-    const auto* bandSwitches = parameters.data() + zenvar::firstBandSwitchIndex;
 
     // With the parameters' 0..1 range the plain value is the normalised value; get() reads it
-    // without the virtual call, for every band of every channel of every sample.
+    // without the virtual call, for every band of every channel of every sample. The switches'
+    // addresses are copied into the lambda, so that only the values are read each time.
+    std::array<const juce::AudioParameterFloat*, zenvar::numBands> bandSwitches {};
+    std::copy_n (parameters.begin() + zenvar::firstBandSwitchIndex, zenvar::numBands, bandSwitches.begin());
+
     bandSplitter.process (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), [bandSwitches] (int band)
     {
-        return zenvar::isBandSwitchOn (bandSwitches[band]->get());
+        return zenvar::isBandSwitchOn (bandSwitches[(size_t) band]->get());
     });
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -72,7 +73,13 @@ struct Scenario
 {
     double sampleRate;
     int numChannels;
+    LaneWidth laneWidth;
 };
+
+void PrintTo (const Scenario& scenario, std::ostream* stream)
+{
+    *stream << scenario.sampleRate << " Hz, " << scenario.numChannels << " channels, " << static_cast<int> (scenario.laneWidth) << " lanes";
+}
 
 class BandSplitterMatchesTheDefinition : public ::testing::TestWithParam<Scenario>
 {
@@ -81,14 +88,19 @@ class BandSplitterMatchesTheDefinition : public ::testing::TestWithParam<Scenari
 
 TEST_P (BandSplitterMatchesTheDefinition, BitForBitUnderRandomAutomation)
 {
-    const auto [sampleRate, numChannels] = GetParam();
+    const auto [sampleRate, numChannels, laneWidth] = GetParam();
+
+    if (laneWidth == LaneWidth::eight && getWidestLaneWidth() != LaneWidth::eight)
+        GTEST_SKIP() << "this processor has no eight-lane vectors";
+
     std::mt19937 random (static_cast<unsigned> (sampleRate) + static_cast<unsigned> (numChannels));
     std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
     std::uniform_int_distribution<int> blockLength (0, 700);
     std::uniform_int_distribution<int> percent (0, 99);
     std::uniform_int_distribution<int> crossover (0, 2);
 
-    BandSplitter engine;
+    BandSplitter engine (laneWidth);
+    ASSERT_EQ (engine.getLaneWidth(), laneWidth);
     ReferenceBandSplitter reference;
     engine.prepare (sampleRate);
     reference.prepare (sampleRate);
@@ -161,34 +173,55 @@ TEST_P (BandSplitterMatchesTheDefinition, BitForBitUnderRandomAutomation)
     expectFiltersIdentical (engine, reference);
 }
 
-INSTANTIATE_TEST_SUITE_P (SampleRatesAndLayouts,
+namespace
+{
+std::vector<Scenario> allScenarios()
+{
+    std::vector<Scenario> scenarios;
+
+    for (const auto laneWidth : { LaneWidth::four, LaneWidth::eight })
+        for (const auto& [rate, channels] : { std::pair { 44100.0, 2 }, { 44100.0, 1 }, { 48000.0, 2 }, { 96000.0, 2 }, { 192000.0, 1 }, { 22050.0, 2 }, { 32000.0, 1 }, { 44100.0, 0 } })
+            scenarios.push_back ({ rate, channels, laneWidth });
+
+    return scenarios;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (SampleRatesLayoutsAndLaneWidths,
                           BandSplitterMatchesTheDefinition,
-                          ::testing::Values (Scenario { 44100.0, 2 }, Scenario { 44100.0, 1 }, Scenario { 48000.0, 2 }, Scenario { 96000.0, 2 }, Scenario { 192000.0, 1 }, Scenario { 22050.0, 2 }, Scenario { 32000.0, 1 }, Scenario { 44100.0, 0 }),
+                          ::testing::ValuesIn (allScenarios()),
                           [] (const auto& testCase)
                           {
                               return std::to_string (static_cast<int> (testCase.param.sampleRate)) + "Hz_"
-                                     + std::to_string (testCase.param.numChannels) + "ch";
+                                     + std::to_string (testCase.param.numChannels) + "ch_"
+                                     + std::to_string (static_cast<int> (testCase.param.laneWidth)) + "lanes";
                           });
 
-TEST (BandSplitter, MonoLeavesLaneOneAndTheSpareLanesAtZero)
+TEST (BandSplitter, MonoLeavesTheSecondChannelOfEveryFilterAtZero)
 {
-    BandSplitter engine;
-    engine.prepare (44100.0);
-    engine.setCrossoverTarget (1, 3000.0f);
-    auto signal = makeNoise (5000, 8);
-    auto* channel = signal.data();
-    engine.process (&channel, 1, 5000, [] (int)
-                    { return true; });
+    for (const auto laneWidth : { LaneWidth::four, LaneWidth::eight })
+    {
+        SCOPED_TRACE (static_cast<int> (laneWidth));
+        BandSplitter engine (laneWidth);
+        engine.prepare (44100.0);
+        engine.setCrossoverTarget (1, 3000.0f);
+        auto signal = makeNoise (5000, 8);
+        auto* channel = signal.data();
+        engine.process (&channel, 1, 5000, [] (int)
+                        { return true; });
 
-    for (int node = 0; node < BandSplitter::numNodes; ++node)
-        for (int i = 0; i < 2; ++i)
-            for (const auto* section : { &engine.getFilter (static_cast<BandSplitter::Node> (node)).getLowSection (i),
-                                         &engine.getFilter (static_cast<BandSplitter::Node> (node)).getHighSection (i) })
-                for (int lane = 1; lane < 4; ++lane)
+        for (int node = 0; node < BandSplitter::numNodes; ++node)
+        {
+            const auto filter = engine.getFilter (static_cast<BandSplitter::Node> (node));
+
+            for (int i = 0; i < 2; ++i)
+                for (const auto* section : { &filter.getLowSection (i), &filter.getHighSection (i) })
                 {
-                    ASSERT_EQ (bitsOf (section->getDelay1().getLane (lane)), 0u);
-                    ASSERT_EQ (bitsOf (section->getDelay2().getLane (lane)), 0u);
+                    ASSERT_EQ (bitsOf (section->getDelay1().getLane (1)), 0u) << "filter " << node;
+                    ASSERT_EQ (bitsOf (section->getDelay2().getLane (1)), 0u) << "filter " << node;
                 }
+        }
+    }
 }
 
 TEST (BandSplitter, AllBandsTogetherAreAnAllPassOfTheInput)
@@ -345,8 +378,8 @@ TEST (BandSplitter, PrepareClearsTheFiltersSnapsTheRampsAndIgnoresBadRates)
     EXPECT_FALSE (engine.isRamping());
     EXPECT_EQ (engine.getCrossoverFrequency (0), 800.0f);
     EXPECT_EQ (engine.getRampLengthInSamples(), 480);
-    EXPECT_TRUE (sameBits (engine.getFilter (BandSplitter::band1AllPass3).getHighSection (1).getDelay1(), Float4 {}));
-    EXPECT_TRUE (sameBits (engine.getFilter (BandSplitter::highPass1).getLowSection (0).getSampleRate(), Float4::broadcast (48000.0f)));
+    EXPECT_TRUE (sameBits (engine.getFilter (BandSplitter::Node::band1AllPass3).getHighSection (1).getDelay1(), Float4 {}));
+    EXPECT_TRUE (sameBits (engine.getFilter (BandSplitter::Node::highPass1).getLowSection (0).getSampleRate(), Float4::broadcast (48000.0f)));
 }
 
 } // namespace zenvar::test
