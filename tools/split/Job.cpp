@@ -129,15 +129,7 @@ int Job::split()
     checkCrossoversFit (input.getSampleRate());
 
     const auto outputDirectory = resolveOutputDirectory (input.getFile());
-    const auto targets = BandFiles::planTargets (input.getFile(), outputDirectory);
-    checkNothingOverwritesInput (input, targets);
-    juce::Array<juce::File> outputs { targets.data(), (int) targets.size() };
-
-    if (options.plotPath.isNotEmpty())
-        outputs.add (resolvePath (options.plotPath));
-
-    removeLeftovers (outputs);
-    checkRoomForBandFiles (input, targets[0].getParentDirectory());
+    const auto targets = prepareBandFiles (input, outputDirectory);
 
     if (input.isDamaged())
         std::cerr << "zenvar-split: warning: " << input.getFile().getFileName() << " is damaged: " << input.describeDamage()
@@ -181,6 +173,22 @@ int Job::split()
         std::cout << "response plot: " << plotFile->getTarget().getFullPathName() << std::endl;
 
     return reportOutcome (input, check);
+}
+
+BandFiles::Targets Job::prepareBandFiles (const InputFile& input, const juce::File& outputDirectory) const
+{
+    const auto targets = BandFiles::planTargets (input.getFile(), outputDirectory);
+    checkNothingOverwritesInput (input, targets);
+
+    juce::Array<juce::File> outputs { targets.data(), (int) targets.size() };
+
+    if (options.plotPath.isNotEmpty())
+        outputs.add (resolvePath (options.plotPath));
+
+    // Leftovers first, so the room they took counts as free.
+    removeLeftovers (outputs);
+    checkRoomForBandFiles (input, targets[0].getParentDirectory());
+    return targets;
 }
 
 void Job::writeBands (InputFile& input, Host& host, BandFiles& bandFiles, SumCheck& check) const

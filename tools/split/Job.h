@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/split/BandFiles.h"
 #include "tools/split/CommandLine.h"
 #include "tools/split/ResponseMeasurement.h"
 
@@ -8,7 +9,6 @@
 namespace zenvar::split
 {
 
-class BandFiles;
 class Host;
 class InputFile;
 class OutputFile;
@@ -29,6 +29,7 @@ public:
 
 private:
     int split();
+    BandFiles::Targets prepareBandFiles (const InputFile& input, const juce::File& outputDirectory) const;
     void writeBands (InputFile& input, Host& host, BandFiles& bandFiles, SumCheck& check) const;
     int reportOutcome (const InputFile& input, const SumCheck& check) const;
     void plotOnly();
