@@ -66,9 +66,11 @@ struct GoodFile
     int getBytesPerFrame() const { return numChannels * bitsPerSample / 8; }
 };
 
+// clang-format off
 const GoodFile wavFile { [] { return new juce::WavAudioFormat(); }, 2, 44100.0, 16, ".wav" };
 const GoodFile aiffFile { [] { return new juce::AiffAudioFormat(); }, 1, 48000.0, 24, ".aiff" };
 const GoodFile flacFile { [] { return new juce::FlacAudioFormat(); }, 2, 44100.0, 16, ".flac" };
+// clang-format on
 
 //==============================================================================
 /** Where the header of the chunk `id` starts in a RIFF or FORM file. */

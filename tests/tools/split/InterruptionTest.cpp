@@ -59,7 +59,8 @@ bool waitForFiles (const juce::File& folder, const juce::StringArray& names)
 {
     for (const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeLimitMs; juce::Time::getMillisecondCounterHiRes() < deadline;)
     {
-        if (std::all_of (names.begin(), names.end(), [&] (const auto& name) { return folder.getChildFile (name).existsAsFile(); }))
+        if (std::all_of (names.begin(), names.end(), [&] (const auto& name)
+                         { return folder.getChildFile (name).existsAsFile(); }))
             return true;
 
         juce::Thread::sleep (2);

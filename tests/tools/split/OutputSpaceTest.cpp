@@ -100,10 +100,10 @@ ProgramProcess::Outcome splitOntoSmallDisk (const juce::File& input, const juce:
     const juce::String script = "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" || exit 99; dir=$2; shift 2; \"$@\"; status=$?; "
                                 "echo '--- left:'; ls -A \"$dir\"; exit $status";
 
-    return ProgramProcess ({ "/usr/bin/unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "sh", size,
-                             outputFolder.getFullPathName(), ProgramProcess::getSplitExecutable(), input.getFullPathName(), "--out",
-                             outputFolder.getFullPathName() })
-        .waitForExit (60000);
+    juce::StringArray command { "/usr/bin/unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "sh", size };
+    command.addArray ({ outputFolder.getFullPathName(), ProgramProcess::getSplitExecutable() });
+    command.addArray ({ input.getFullPathName(), "--out", outputFolder.getFullPathName() });
+    return ProgramProcess (command).waitForExit (60000);
 }
 
 TEST (ZenvarSplitOutputSpace, ASplitThatWouldNotFitWritesNothing)

@@ -1,8 +1,8 @@
 #include "ProgramProcess.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,8 +17,8 @@ namespace zenvar::test
 juce::String ProgramProcess::Outcome::describe() const
 {
     const auto ending = ! finished ? juce::String ("still running at the time limit")
-                                   : (killedBySignal != 0 ? "killed by signal " + juce::String (killedBySignal)
-                                                          : "exit " + juce::String (exitCode));
+                                  : (killedBySignal != 0 ? "killed by signal " + juce::String (killedBySignal)
+                                                         : "exit " + juce::String (exitCode));
     return ending + "\nstdout: " + output + "\nstderr: " + errors;
 }
 
