@@ -49,18 +49,18 @@ std::optional<juce::int64> findTotalField (juce::InputStream& file)
 
 //==============================================================================
 UnknownLengthFlacStream::UnknownLengthFlacStream (const juce::File& file)
-    : source (file)
+    : CheckedFileStream (file)
 {
-    if (! source.failedToOpen())
-        totalFieldOffset = findTotalField (source);
+    juce::FileInputStream header (file);
 
-    source.setPosition (0);
+    if (! header.failedToOpen())
+        totalFieldOffset = findTotalField (header);
 }
 
 int UnknownLengthFlacStream::read (void* destBuffer, int maxBytesToRead)
 {
-    const auto start = source.getPosition();
-    const auto bytesRead = source.read (destBuffer, maxBytesToRead);
+    const auto start = getPosition();
+    const auto bytesRead = CheckedFileStream::read (destBuffer, maxBytesToRead);
 
     if (! totalFieldOffset.has_value() || bytesRead <= 0)
         return bytesRead;

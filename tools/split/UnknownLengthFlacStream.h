@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "tools/split/CheckedFileStream.h"
 
 #include <optional>
 
@@ -13,8 +13,9 @@ namespace zenvar::split
     for whatever the decoder does not deliver; told that the total is unknown, it instead decodes
     the whole stream once and counts the samples the decoder really delivers. Reading through this
     stream therefore gives a reader whose length is what the file holds, whatever its header says.
+    It reads the file as a CheckedFileStream left unrestricted, since the decoder reads ahead.
     [main thread] */
-class UnknownLengthFlacStream : public juce::InputStream
+class UnknownLengthFlacStream : public CheckedFileStream
 {
 public:
     explicit UnknownLengthFlacStream (const juce::File& file);
@@ -23,15 +24,9 @@ public:
         nothing when it has none or leaves the total open (0). */
     static std::optional<juce::int64> readDeclaredTotal (const juce::File& file);
 
-    //==============================================================================
-    juce::int64 getTotalLength() override { return source.getTotalLength(); }
-    bool isExhausted() override { return source.isExhausted(); }
     int read (void* destBuffer, int maxBytesToRead) override;
-    juce::int64 getPosition() override { return source.getPosition(); }
-    bool setPosition (juce::int64 newPosition) override { return source.setPosition (newPosition); }
 
 private:
-    juce::FileInputStream source;
     std::optional<juce::int64> totalFieldOffset; // the byte whose low nibble starts the 36-bit field
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnknownLengthFlacStream)

@@ -3,6 +3,7 @@
 // good one, run through the real program within a time limit, and judged by its exit status, its
 // message, the files left afterwards, and band files holding exactly the audio the input holds.
 
+#include "EncodedAudio.h"
 #include "ProgramProcess.h"
 #include "ScratchFolder.h"
 
@@ -46,24 +47,11 @@ struct GoodFile
 
     juce::MemoryBlock encode (int numSamples) const
     {
-        juce::MemoryBlock bytes;
         const std::unique_ptr<juce::AudioFormat> format (makeFormat());
-        auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
-
-        if (writer == nullptr)
-        {
-            ADD_FAILURE() << "no writer for " << extension;
-            return {};
-        }
-
-        stream.release();
-        writer->writeFromAudioSampleBuffer (makeSignal (numChannels, numSamples), 0, numSamples);
-        writer.reset();
+        auto bytes = encodeAudio (*format, makeSignal (numChannels, numSamples), sampleRate, bitsPerSample);
+        EXPECT_GT (bytes.getSize(), 0u) << "no writer for " << extension;
         return bytes;
     }
-
-    int getBytesPerFrame() const { return numChannels * bitsPerSample / 8; }
 };
 
 // clang-format off

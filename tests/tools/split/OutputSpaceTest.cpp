@@ -1,6 +1,7 @@
 // zenvar-split's room check: the four band files' size is bounded before anything is written, and
 // a split that would not fit into the output folder's file system writes nothing.
 
+#include "EncodedAudio.h"
 #include "ScratchFolder.h"
 
 #include "tools/split/BandFiles.h"
@@ -31,20 +32,6 @@ juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples)
     return noise;
 }
 
-juce::MemoryBlock encode (juce::AudioFormat& format, const juce::AudioBuffer<float>& signal, double sampleRate, int bitsPerSample)
-{
-    juce::MemoryBlock bytes;
-    auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, (unsigned int) signal.getNumChannels(), bitsPerSample, {}, 0));
-
-    if (writer == nullptr)
-        return {};
-
-    stream.release();
-    writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
-    writer.reset();
-    return bytes;
-}
 } // namespace
 
 TEST (ZenvarSplitOutputSpace, TheBandFileEstimateBoundsWhatEachWriterWritesAndNoMore)
@@ -78,7 +65,7 @@ TEST (ZenvarSplitOutputSpace, TheBandFileEstimateBoundsWhatEachWriterWritesAndNo
         {
             SCOPED_TRACE (juce::String (c.what) + ", " + juce::String (numSamples) + " samples");
             const std::unique_ptr<juce::AudioFormat> format (c.makeFormat());
-            const auto written = (juce::int64) encode (*format, makeNoise (c.numChannels, numSamples), 44100.0, c.bitsPerSample).getSize();
+            const auto written = (juce::int64) encodeAudio (*format, makeNoise (c.numChannels, numSamples), 44100.0, c.bitsPerSample).getSize();
             const auto estimate = zenvar::split::BandFiles::estimateFileBytes (*format, c.numChannels, c.bitsPerSample, numSamples);
 
             ASSERT_GT (written, 0);
@@ -113,7 +100,7 @@ TEST (ZenvarSplitOutputSpace, ASplitThatWouldNotFitWritesNothing)
 
     ScratchFolder scratch;
     const auto input = scratch.getChildFile ("mix.wav");
-    const auto oneSecond = encode (*std::make_unique<juce::WavAudioFormat>(), makeNoise (2, 44100), 44100.0, 16);
+    const auto oneSecond = encodeAudio (*std::make_unique<juce::WavAudioFormat>(), makeNoise (2, 44100), 44100.0, 16);
     ASSERT_TRUE (input.replaceWithData (oneSecond.getData(), oneSecond.getSize()));
     const auto bands = scratch.getChildFile ("bands");
     ASSERT_TRUE (bands.createDirectory());

@@ -17,8 +17,8 @@ namespace zenvar::test
 juce::String ProgramProcess::Outcome::describe() const
 {
     const auto ending = ! finished ? juce::String ("still running at the time limit")
-                                  : (killedBySignal != 0 ? "killed by signal " + juce::String (killedBySignal)
-                                                         : "exit " + juce::String (exitCode));
+                                   : (killedBySignal != 0 ? "killed by signal " + juce::String (killedBySignal)
+                                                          : "exit " + juce::String (exitCode));
     return ending + "\nstdout: " + output + "\nstderr: " + errors;
 }
 
