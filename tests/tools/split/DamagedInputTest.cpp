@@ -316,4 +316,4 @@ TEST_P (ZenvarSplitDamagedInput, SplitsOnlyWhatTheFileHoldsAndSaysSo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EachFormat, ZenvarSplitDamagedInput, ::testing::Values ("WAV", "AIFF", "FLAC"), [] (const auto& info) { return std::string (info.param); });
+INSTANTIATE_TEST_SUITE_P (EachFormat, ZenvarSplitDamagedInput, ::testing::Values ("WAV", "AIFF", "FLAC"), [] (const auto& formatName) { return std::string (formatName.param); });
