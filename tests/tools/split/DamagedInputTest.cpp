@@ -287,7 +287,13 @@ TEST_P (ZenvarSplitDamagedInput, SplitsOnlyWhatTheFileHoldsAndSaysSo)
         ASSERT_TRUE (input.replaceWithData (damaged.getData(), damaged.getSize()));
 
         const auto run = ProgramProcess::runSplit ({ input.getFullPathName(), "--crossovers", "200,2000,8000" }, timeLimitMs);
-        ASSERT_TRUE (run.finished) << run.describe();
+
+        if (! run.finished)
+        {
+            ADD_FAILURE() << run.describe();
+            continue;
+        }
+
         EXPECT_EQ (run.exitCode, c.exitCode) << run.describe();
         EXPECT_TRUE (run.errors.contains (c.message)) << run.describe();
 
