@@ -17,6 +17,19 @@ BandFiles::Targets BandFiles::planTargets (const juce::File& input, const juce::
     return planned;
 }
 
+juce::int64 BandFiles::estimateFileBytes (const juce::AudioFormat& format, int numChannels, int bitsPerSample, juce::int64 numSamples)
+{
+    // JUCE writes WAV and AIFF headers of about a hundred bytes, and FLAC files with a few dozen
+    // bytes of metadata. A FLAC block the encoder cannot compress costs its samples verbatim, plus
+    // a frame header of under 20 bytes per 4096 samples and, for a stereo side channel, one more
+    // bit per sample: at most a 16th more than the samples themselves.
+    constexpr juce::int64 headerBytes = 64 * 1024;
+    const auto sampleBytes = numSamples * numChannels * ((bitsPerSample + 7) / 8);
+    const auto frameOverheadBytes = dynamic_cast<const juce::FlacAudioFormat*> (&format) != nullptr ? sampleBytes / 16 : 0;
+
+    return headerBytes + sampleBytes + frameOverheadBytes;
+}
+
 BandFiles::BandFiles (const Targets& bandTargets,
                       juce::AudioFormat& audioFormat,
                       double rate,

@@ -23,6 +23,11 @@ public:
         beside the input when that is a default-constructed File. */
     static Targets planTargets (const juce::File& input, const juce::File& outputDirectory);
 
+    /** An upper bound on the size in bytes of one band file of `numSamples` per channel in
+        `format`: the samples at full size plus room for the header. It holds for FLAC too, whose
+        encoder stores a block it cannot compress verbatim. */
+    static juce::int64 estimateFileBytes (const juce::AudioFormat& format, int numChannels, int bitsPerSample, juce::int64 numSamples);
+
     /** Opens the four temporary files and their writers. Throws Failure when a file
         cannot be created or `format` cannot store this sample rate, channel count or bit depth. */
     BandFiles (const Targets& targets, juce::AudioFormat& format, double sampleRate, int numChannels, int bitsPerSample);

@@ -161,6 +161,13 @@ streamed through all four instances and each band is written to its own file, wi
 sample rate, channel count (mono or stereo), bit depth and format (WAV, AIFF or FLAC). Outputs are
 written to temporary files and renamed only when everything succeeded.
 
+Only the audio the input really holds is split: a file cut short, or whose header announces more
+than it holds, is split as far as it goes, never padded with silence, with a warning and exit
+status 4. Before writing, the program checks that the output folder's disk has room for the four
+band files. SIGINT, SIGTERM and SIGHUP stop a split without leaving a file behind, and the hidden
+".NAME.bandN.EXT.zenvar-split-PID.part" files a killed run leaves are removed by the next run that
+writes the same band files.
+
 Options:
   --crossovers A,B,C   crossover frequencies in Hz, ascending, each 20..20000
                        (default 160,1000,5000); all must lie below half the sample rate
@@ -194,9 +201,12 @@ What --check measures:
   add their own rounding.
 
 Exit status:
-  0 done; 1 the input, the plug-in or an output failed (nothing is written); 2 bad command
-  line; 3 --check found the band sum more than 3 dB above the floor (the band files are
-  kept for inspection).
+  0 done; 1 the input, the plug-in or an output failed, or the disk lacks room (nothing is
+  written); 2 bad command line; 3 --check found the band sum more than 3 dB above the floor
+  (the band files are kept for inspection); 4 band files written, but the input was damaged:
+  its header announced another length than it holds, and the band files hold what it holds
+  (3 if --check also failed); 129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM (nothing is
+  written).
 )";
 }
 

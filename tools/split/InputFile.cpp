@@ -1,6 +1,9 @@
 #include "tools/split/InputFile.h"
 
+#include "tools/split/CheckedFileStream.h"
 #include "tools/split/Failure.h"
+#include "tools/split/SampleDataChunk.h"
+#include "tools/split/UnknownLengthFlacStream.h"
 
 namespace zenvar::split
 {
@@ -23,6 +26,18 @@ juce::String identifyOtherFormat (const juce::File& file)
 
     return {};
 }
+
+/** JUCE 7.0.5's WAV and AIFF readers read the 16-bit channel count as a signed short, so 65535
+    arrives as 4294967295; this is the count the header holds. */
+juce::uint32 getChannelCountInHeader (const juce::AudioFormatReader& reader)
+{
+    return reader.numChannels > 0xffff ? (reader.numChannels & 0xffff) : reader.numChannels;
+}
+
+bool isFlac (const juce::AudioFormat& format)
+{
+    return dynamic_cast<const juce::FlacAudioFormat*> (&format) != nullptr;
+}
 } // namespace
 
 //==============================================================================
@@ -37,18 +52,35 @@ InputFile::InputFile (const juce::File& inputFile)
     if (! file.existsAsFile())
         throw Failure ("cannot find the input file " + name);
 
-    {
-        juce::FileInputStream probe (file);
-
-        if (probe.failedToOpen())
-            throw Failure ("cannot open the input file " + name + ": " + probe.getStatus().getErrorMessage());
-    }
-
     supportedFormats.registerFormat (new juce::WavAudioFormat(), true);
     supportedFormats.registerFormat (new juce::AiffAudioFormat(), false);
     supportedFormats.registerFormat (new juce::FlacAudioFormat(), false);
 
-    reader.reset (supportedFormats.createReaderFor (file));
+    openReader();
+    checkHeader();
+
+    if (isFlac (*format))
+        measureFlac();
+    else
+        measureWavOrAiff();
+
+    if (lengthInSamples == 0 && declaredLengthInSamples.value_or (0) > 0)
+        throw Failure (name + " holds no audio: its header announces " + describeDuration (*declaredLengthInSamples)
+                       + ", but the file ends before the first sample");
+}
+
+InputFile::~InputFile() = default;
+
+void InputFile::openReader()
+{
+    const auto name = file.getFullPathName();
+    auto stream = std::make_unique<CheckedFileStream> (file);
+
+    if (stream->failedToOpen())
+        throw Failure ("cannot open the input file " + name + ": " + stream->getErrorMessage());
+
+    auto* streamToCheck = stream.get();
+    reader.reset (supportedFormats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
     {
@@ -60,26 +92,91 @@ InputFile::InputFile (const juce::File& inputFile)
         throw Failure ("cannot read " + name + ": it is not a WAV, AIFF or FLAC file, or it is damaged");
     }
 
+    checkedStream = streamToCheck;
+
     for (int i = 0; i < supportedFormats.getNumKnownFormats(); ++i)
         if (supportedFormats.getKnownFormat (i)->getFormatName() == reader->getFormatName())
             format = supportedFormats.getKnownFormat (i);
 
-    if (format == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+    if (format == nullptr)
         throw Failure ("cannot read " + name + ": its header is damaged");
-
-    if (reader->numChannels > 2)
-        throw Failure (name + " has " + juce::String (reader->numChannels)
-                                  + " channels; the plug-in splits mono and stereo signals only");
 }
 
-InputFile::~InputFile() = default;
+void InputFile::checkHeader() const
+{
+    const auto name = file.getFullPathName();
+    const auto channels = getChannelCountInHeader (*reader);
 
+    if (channels == 0 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+        throw Failure ("cannot read " + name + ": its header is damaged");
+
+    if (channels > 2)
+        throw Failure (name + " has " + juce::String (channels) + " channels; the plug-in splits mono and stereo signals only");
+
+    if (reader->sampleRate > maximumSampleRateHz)
+        throw Failure ("cannot read " + name + ": its header announces a sample rate of " + juce::String ((juce::int64) reader->sampleRate)
+                       + " Hz, beyond the " + juce::String (maximumSampleRateHz, 0) + " Hz of any audio file, so it is damaged");
+
+    // JUCE's WAV and AIFF readers convert these depths only; others would come out as garbage.
+    const auto bits = (int) reader->bitsPerSample;
+
+    if (! isFlac (*format) && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        throw Failure ("cannot read " + name + ": it stores " + juce::String (bits) + "-bit samples; zenvar-split reads "
+                       + getShortFormatName (*format) + " files of 8, 16, 24 and 32 bits");
+}
+
+void InputFile::measureWavOrAiff()
+{
+    const auto chunk = SampleDataChunk::find (*checkedStream);
+
+    if (! chunk.has_value())
+        throw Failure ("cannot read " + file.getFullPathName() + ": its header is damaged or cut short before the audio data");
+
+    const auto bytesPerFrame = (juce::int64) reader->numChannels * reader->bitsPerSample / 8;
+    const auto bytesInFile = juce::jlimit ((juce::int64) 0, chunk->declaredBytes, file.getSize() - chunk->offsetInBytes);
+
+    declaredLengthInSamples = chunk->declaredFrames.value_or (chunk->declaredBytes / bytesPerFrame);
+    lengthInSamples = std::min ({ bytesInFile / bytesPerFrame, *declaredLengthInSamples, reader->lengthInSamples });
+
+    // The reader clears, rather than reads, whatever lies beyond its length; the stream refuses
+    // any read outside the frames that are there.
+    reader->lengthInSamples = lengthInSamples;
+    checkedStream->restrictTo ({ chunk->offsetInBytes, chunk->offsetInBytes + lengthInSamples * bytesPerFrame });
+}
+
+void InputFile::measureFlac()
+{
+    declaredLengthInSamples = UnknownLengthFlacStream::readDeclaredTotal (file);
+    checkedStream = nullptr;
+    reader.reset (format->createReaderFor (new UnknownLengthFlacStream (file), true));
+
+    if (reader == nullptr)
+        throw Failure ("cannot read " + file.getFullPathName() + ": its header is damaged");
+
+    lengthInSamples = reader->lengthInSamples;
+}
+
+//==============================================================================
 void InputFile::read (juce::AudioBuffer<float>& destination, juce::int64 startSample, int numSamples)
 {
     jassert (destination.getNumChannels() == getNumChannels() && destination.getNumSamples() >= numSamples);
+    jassert (startSample >= 0 && startSample + numSamples <= lengthInSamples);
 
-    if (! reader->read (&destination, 0, numSamples, startSample, true, true))
-        throw Failure ("reading " + file.getFullPathName() + " failed at sample " + juce::String (startSample));
+    if (! reader->read (&destination, 0, numSamples, startSample, true, true)
+        || (checkedStream != nullptr && checkedStream->hasFailedRead()))
+        throw Failure ("reading " + file.getFullPathName() + " failed at sample " + juce::String (startSample)
+                       + ": the file ended early or changed while it was being split");
+}
+
+juce::String InputFile::describeDamage() const
+{
+    return "its header announces " + describeDuration (declaredLengthInSamples.value_or (0)) + ", but the file holds "
+           + describeDuration (lengthInSamples);
+}
+
+juce::String InputFile::describeDuration (juce::int64 numSamples) const
+{
+    return juce::String ((double) numSamples / getSampleRate(), 2) + " s (" + juce::String (numSamples) + " samples)";
 }
 
 juce::String InputFile::describe() const

@@ -3,24 +3,35 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <optional>
 
 namespace zenvar::split
 {
 
+class CheckedFileStream;
+
 /** The audio file to split, opened and checked before any work starts: it must exist, be a
-    readable WAV, AIFF or FLAC file and carry one or two channels. It also supplies the format in
-    which the band files are written, so they match the input. [main thread] */
+    readable WAV, AIFF or FLAC file with one or two channels and a plausible sample rate, and hold
+    at least one sample if its header announces any.
+
+    Its length is what the file really holds, whatever the header claims: for WAV and AIFF the
+    frames of the sample data chunk up to the end of the file, for FLAC the samples the decoder
+    delivers. Reads never go past that, so a file cut short is split as far as it goes and never
+    padded with silence; isDamaged() tells when the header announced another length. The file
+    also supplies the format in which the band files are written, so they match it.
+    [main thread] */
 class InputFile
 {
 public:
-    /** Opens `file`. Throws Failure, with a message naming the file and the trouble,
-        when it is missing, a folder, unreadable, in another format or damaged, or has more than
-        two channels. */
+    /** Opens `file`. Throws Failure, with a message naming the file and the trouble, when it is
+        missing, a folder, unreadable, in another format, has a damaged header, holds no audio
+        although its header announces some, or has more than two channels. */
     explicit InputFile (const juce::File& file);
     ~InputFile();
 
-    /** Reads `numSamples` from `startSample` into the start of `destination`, which has the
-        file's channel count; throws Failure when the file cannot be read. */
+    /** Reads `numSamples` from `startSample` into the start of `destination`, which has the file's
+        channel count; the span must lie within getLengthInSamples(). Throws Failure when the file
+        cannot be read in full (when it shrank while being split, for example). */
     void read (juce::AudioBuffer<float>& destination, juce::int64 startSample, int numSamples);
 
     /** The format the file is in, to write the band files with. */
@@ -30,17 +41,43 @@ public:
     int getNumChannels() const noexcept { return (int) reader->numChannels; }
     double getSampleRate() const noexcept { return reader->sampleRate; }
     int getBitsPerSample() const noexcept { return (int) reader->bitsPerSample; }
-    juce::int64 getLengthInSamples() const noexcept { return reader->lengthInSamples; }
-    double getLengthInSeconds() const noexcept { return (double) getLengthInSamples() / getSampleRate(); }
+
+    /** The samples per channel really in the file (see the class comment). */
+    juce::int64 getLengthInSamples() const noexcept { return lengthInSamples; }
+    double getLengthInSeconds() const noexcept { return (double) lengthInSamples / getSampleRate(); }
+
+    /** The samples per channel the header announces; nothing for a FLAC stream that leaves its
+        total open. */
+    std::optional<juce::int64> getDeclaredLengthInSamples() const noexcept { return declaredLengthInSamples; }
+
+    /** True when the header announces another length than the file holds. */
+    bool isDamaged() const noexcept { return declaredLengthInSamples.has_value() && *declaredLengthInSamples != lengthInSamples; }
+
+    /** For the warning about a damaged file, e.g. "its header announces 1.00 s (44100 samples),
+        but the file holds 0.23 s (10000 samples)". */
+    juce::String describeDamage() const;
 
     /** For messages and the summary, e.g. "stereo, 44100 Hz, 24-bit WAV". */
     juce::String describe() const;
 
+    /** The highest sample rate accepted (16 x 48 kHz, the highest rate audio files use); a higher
+        one comes from a damaged header. */
+    static constexpr double maximumSampleRateHz = 768000.0;
+
 private:
+    void openReader();
+    void checkHeader() const;
+    void measureWavOrAiff();
+    void measureFlac();
+    juce::String describeDuration (juce::int64 numSamples) const;
+
     juce::File file;
     juce::AudioFormatManager supportedFormats;
     juce::AudioFormat* format = nullptr;
     std::unique_ptr<juce::AudioFormatReader> reader;
+    CheckedFileStream* checkedStream = nullptr; // owned by the reader; WAV and AIFF only
+    juce::int64 lengthInSamples = 0;
+    std::optional<juce::int64> declaredLengthInSamples;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputFile)
 };

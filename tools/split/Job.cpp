@@ -2,10 +2,12 @@
 
 #include "tools/split/BandFiles.h"
 #include "tools/split/DemoSignal.h"
+#include "tools/split/DiskSpace.h"
 #include "tools/split/Failure.h"
 #include "tools/split/Host.h"
 #include "tools/split/InputFile.h"
 #include "tools/split/InstanceState.h"
+#include "tools/split/Interruption.h"
 #include "tools/split/OutputFile.h"
 #include "tools/split/Progress.h"
 #include "tools/split/ResponsePlot.h"
@@ -78,6 +80,7 @@ void writeDemoSignal (const juce::File& file)
         throw Failure ("writing " + file.getFullPathName() + " failed (is the disk full?)");
 
     writer.reset();
+    Interruption::throwIfRequested();
     output.commit();
 }
 
@@ -126,8 +129,11 @@ int Job::split()
     checkCrossoversFit (input.getSampleRate());
 
     const auto outputDirectory = resolveOutputDirectory (input.getFile());
-    const auto targets = BandFiles::planTargets (input.getFile(), outputDirectory);
-    checkNothingOverwritesInput (input, targets);
+    const auto targets = prepareBandFiles (input, outputDirectory);
+
+    if (input.isDamaged())
+        std::cerr << "zenvar-split: warning: " << input.getFile().getFileName() << " is damaged: " << input.describeDamage()
+                  << "; splitting the " << juce::String (input.getLengthInSeconds(), 2) << " s that are there" << std::endl;
 
     // Measured and drawn first, with instances of its own that are gone before the split's four
     // start; the picture is committed together with the band files.
@@ -136,6 +142,7 @@ int Job::split()
 
     Host host (Host::resolveBundlePath (options.pluginPath), input.getNumChannels(), input.getSampleRate(), options.blockSize);
     host.applyCrossovers (options.crossoversHz);
+    Interruption::throwIfRequested();
 
     if (options.report)
         printInstanceStates (host);
@@ -145,13 +152,55 @@ int Job::split()
 
     SumCheck check;
     check.prepare (input.getNumChannels(), input.getSampleRate(), host.getCrossoversHz());
+    writeBands (input, host, bandFiles, check);
 
+    // The last moment a signal stops the run; once committed, the band files stand.
+    Interruption::throwIfRequested();
+    bandFiles.commit();
+    createdFolder.keepIt();
+
+    if (plotFile != nullptr)
+        plotFile->commit();
+
+    const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+
+    std::cout << input.getFile().getFileName() << ": " << juce::String (input.getLengthInSeconds(), 2) << " s of "
+              << input.describe() << " split into 4 bands in " << juce::String (elapsedSeconds, 2) << " s ("
+              << juce::String (input.getLengthInSeconds() / std::max (elapsedSeconds, 1.0e-6), 1) << "x real time): "
+              << targets[0].getFullPathName() << " .. " << targets[3].getFileName() << std::endl;
+
+    if (plotFile != nullptr)
+        std::cout << "response plot: " << plotFile->getTarget().getFullPathName() << std::endl;
+
+    return reportOutcome (input, check);
+}
+
+BandFiles::Targets Job::prepareBandFiles (const InputFile& input, const juce::File& outputDirectory) const
+{
+    const auto targets = BandFiles::planTargets (input.getFile(), outputDirectory);
+    checkNothingOverwritesInput (input, targets);
+
+    juce::Array<juce::File> outputs { targets.data(), (int) targets.size() };
+
+    if (options.plotPath.isNotEmpty())
+        outputs.add (resolvePath (options.plotPath));
+
+    // Leftovers first, so the room they took counts as free.
+    removeLeftovers (outputs);
+    checkRoomForBandFiles (input, targets[0].getParentDirectory());
+    return targets;
+}
+
+void Job::writeBands (InputFile& input, Host& host, BandFiles& bandFiles, SumCheck& check) const
+{
     juce::AudioBuffer<float> block (input.getNumChannels(), options.blockSize);
     auto bands = host.createBandBuffers();
     Progress progress (input.getLengthInSamples(), input.getSampleRate());
 
     for (juce::int64 done = 0; done < input.getLengthInSamples();)
     {
+        Interruption::throwIfRequested();
+
         const auto numSamples = (int) std::min ((juce::int64) options.blockSize, input.getLengthInSamples() - done);
         input.read (block, done, numSamples);
         host.process (block, numSamples, bands);
@@ -163,41 +212,31 @@ int Job::split()
         done += numSamples;
         progress.update (done);
     }
+}
 
-    bandFiles.commit();
-    createdFolder.keepIt();
+int Job::reportOutcome (const InputFile& input, const SumCheck& check) const
+{
+    if (options.check)
+    {
+        std::cout << check.describe() << std::endl;
 
-    if (plotFile != nullptr)
-        plotFile->commit();
+        if (! check.passes())
+        {
+            std::cerr << "zenvar-split: the four bands do not add up to the all-pass response of the input; "
+                         "the band files are kept for inspection"
+                      << std::endl;
+            return Failure::checkFailed;
+        }
+    }
 
-    progress.finish();
-    const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
-
-    std::cout << input.getFile().getFileName() << ": " << juce::String (input.getLengthInSeconds(), 2) << " s of "
-              << input.describe() << " split into 4 bands in " << juce::String (elapsedSeconds, 2) << " s ("
-              << juce::String (input.getLengthInSeconds() / std::max (elapsedSeconds, 1.0e-6), 1) << "x real time): "
-              << targets[0].getFullPathName() << " .. " << targets[3].getFileName() << std::endl;
-
-    if (plotFile != nullptr)
-        std::cout << "response plot: " << plotFile->getTarget().getFullPathName() << std::endl;
-
-    if (! options.check)
-        return 0;
-
-    std::cout << check.describe() << std::endl;
-
-    if (check.passes())
-        return 0;
-
-    std::cerr << "zenvar-split: the four bands do not add up to the all-pass response of the input; "
-                 "the band files are kept for inspection"
-              << std::endl;
-    return Failure::checkFailed;
+    return input.isDamaged() ? Failure::damagedInput : 0;
 }
 
 void Job::plotOnly()
 {
+    removeLeftovers ({ resolvePath (options.plotPath) });
     const auto plotFile = drawResponsesIfAsked (plotOnlySampleRate);
+    Interruption::throwIfRequested();
     plotFile->commit();
     std::cout << "response plot: " << plotFile->getTarget().getFullPathName() << std::endl;
 }
@@ -209,6 +248,7 @@ void Job::makeDemo()
     if (! file.getParentDirectory().isDirectory())
         throw Failure ("cannot write " + file.getFullPathName() + ": its folder does not exist");
 
+    removeLeftovers ({ file });
     writeDemoSignal (file);
     std::cout << "demonstration signal: " << file.getFullPathName() << " ("
               << juce::String (DemoSignal::lengthInSeconds, 1) << " s, stereo, 44100 Hz, 24-bit WAV)" << std::endl;
@@ -235,12 +275,37 @@ std::unique_ptr<OutputFile> Job::drawResponsesIfAsked (double sampleRate) const
         throw Failure ("cannot write the response plot " + target.getFullPathName() + ": its folder does not exist");
 
     checkCrossoversFit (sampleRate);
+
     auto plotFile = std::make_unique<OutputFile> (target);
 
     Host host (Host::resolveBundlePath (options.pluginPath), 1, sampleRate, options.blockSize);
     host.applyCrossovers (options.crossoversHz);
     ResponsePlot::writePng (ResponseMeasurement::measure (host), *plotFile);
     return plotFile;
+}
+
+void Job::removeLeftovers (const juce::Array<juce::File>& outputs) const
+{
+    int removed = 0;
+
+    for (const auto& output : outputs)
+        removed += OutputFile::removeLeftoversFor (output);
+
+    if (removed > 0)
+        std::cerr << "zenvar-split: removed " << removed << " unfinished file" << (removed == 1 ? "" : "s")
+                  << " that a stopped run left beside " << outputs.getFirst().getFileName() << std::endl;
+}
+
+void Job::checkRoomForBandFiles (const InputFile& input, const juce::File& folder) const
+{
+    const auto neededBytes = Host::numBands * BandFiles::estimateFileBytes (input.getFormat(), input.getNumChannels(), input.getBitsPerSample(), input.getLengthInSamples());
+    const auto availableBytes = DiskSpace::getAvailableBytes (folder);
+
+    if (availableBytes.has_value() && *availableBytes < (std::uintmax_t) neededBytes)
+        throw Failure ("not enough space for the band files in " + folder.getFullPathName() + ": they need up to "
+                       + juce::File::descriptionOfSizeInBytes (neededBytes) + ", and its disk has "
+                       + juce::File::descriptionOfSizeInBytes ((juce::int64) *availableBytes)
+                       + " free; free some space or choose another --out folder");
 }
 
 juce::File Job::resolveOutputDirectory (const juce::File& input) const

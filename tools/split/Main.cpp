@@ -2,6 +2,7 @@
 
 #include "tools/split/CommandLine.h"
 #include "tools/split/Failure.h"
+#include "tools/split/Interruption.h"
 #include "tools/split/Job.h"
 
 #include <juce_events/juce_events.h>
@@ -31,6 +32,7 @@ int main (int argc, char* argv[])
 
     // VST3 hosting needs a message thread; this one serves as it.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const Interruption interruption;
 
     try
     {

@@ -1,6 +1,12 @@
 #include "tools/split/Progress.h"
 
-#include <unistd.h>
+#include "tools/split/Interruption.h"
+
+#if JUCE_WINDOWS
+ #include <io.h>
+#else
+ #include <unistd.h>
+#endif
 
 namespace zenvar::split
 {
@@ -11,13 +17,22 @@ namespace
 constexpr double quietMilliseconds = 300.0;
 constexpr double redrawMilliseconds = 100.0;
 constexpr int barWidth = 40;
+
+bool refersToTerminal (std::FILE* stream)
+{
+   #if JUCE_WINDOWS
+    return stream != nullptr && _isatty (_fileno (stream)) != 0;
+   #else
+    return stream != nullptr && isatty (fileno (stream)) != 0;
+   #endif
+}
 } // namespace
 
 Progress::Progress (juce::int64 samples, double rate, std::FILE* output)
     : totalSamples (samples)
     , sampleRate (rate)
     , stream (output)
-    , isTerminal (output != nullptr && isatty (fileno (output)) != 0)
+    , isTerminal (refersToTerminal (output))
     , startMs (juce::Time::getMillisecondCounterHiRes())
 {
 }
@@ -39,6 +54,7 @@ void Progress::update (juce::int64 samplesDone)
 
     lastDrawMs = now;
     drawn = true;
+    Interruption::setProgressLineShown (true);
     const auto fraction = (double) samplesDone / (double) totalSamples;
     const auto bar = renderBar (fraction, (double) samplesDone / sampleRate, (double) totalSamples / sampleRate, barWidth);
     std::fprintf (stream, "\r%s", bar.toRawUTF8());
@@ -54,6 +70,7 @@ void Progress::finish()
     std::fprintf (stream, "\r\033[K");
     std::fflush (stream);
     drawn = false;
+    Interruption::setProgressLineShown (false);
 }
 
 juce::String Progress::renderBar (double fraction, double secondsDone, double secondsTotal, int width)
