@@ -212,11 +212,11 @@ TEST (AnalysisFeed, TheEditorNeverSeesATornStaleOrOverwrittenFrame)
         lastFrame = k;
     };
 
-    for (int attempt = 0;; ++attempt)
+    for (bool takeFrame = true;; takeFrame = ! takeFrame)
     {
         const auto done = finished.load();
 
-        if (attempt % 2 == 0)
+        if (takeFrame)
         {
             const auto* frame = feed.takeLatestFrame();
 
