@@ -68,6 +68,32 @@ int ignoreXError (Display*, XErrorEvent*)
 }
 
 /** What the host learns of the editor while it is open. */
+/** An editor that has drawn itself shows more than this many colours; a blank window shows one. */
+constexpr size_t minimumColoursDrawn = 8;
+
+/** The number of colours in every other pixel of `window`: how much has been drawn there. */
+size_t countColours (Display* display, Window window)
+{
+    XWindowAttributes attributes;
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.width <= 0 || attributes.height <= 0)
+        return 0;
+
+    auto* image = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return 0;
+
+    std::set<unsigned long> colours;
+
+    for (int y = 0; y < attributes.height; y += 2)
+        for (int x = 0; x < attributes.width; x += 2)
+            colours.insert (XGetPixel (image, x, y));
+
+    XDestroyImage (image);
+    return colours.size();
+}
+
 struct HostWindow
 {
     Display* display = nullptr;
@@ -131,13 +157,23 @@ OpenedEditor openEditor (Lv2World& world, Lv2Instance& instance)
         result.opened = true;
         const auto* idleInterface = static_cast<const LV2UI_Idle_Interface*> (ui.descriptor->extension_data (LV2_UI__idleInterface));
 
-        for (int i = 0; i < 60 && idleInterface != nullptr; ++i)
+        const auto editorWindow = (Window) reinterpret_cast<uintptr_t> (widget);
+
+        // The host idles the editor until it has drawn itself (a loaded machine may take seconds),
+        // at least 600 ms so that a resize request has time to arrive.
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int i = 0; idleInterface != nullptr; ++i)
         {
             idleInterface->idle (handle);
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+
+            if (elapsed > std::chrono::seconds (10) || (i >= 60 && countColours (host.display, editorWindow) > minimumColoursDrawn))
+                break;
         }
 
-        const auto editorWindow = (Window) reinterpret_cast<uintptr_t> (widget);
         Window root = 0, parentWindow = 0, *children = nullptr;
         unsigned int numChildren = 0;
         XQueryTree (host.display, editorWindow, &root, &parentWindow, &children, &numChildren);
@@ -151,18 +187,7 @@ OpenedEditor openEditor (Lv2World& world, Lv2Instance& instance)
         result.requestedWidth = host.requestedWidth;
         result.requestedHeight = host.requestedHeight;
 
-        // The editor has drawn itself: its window holds more than a background colour.
-        if (auto* image = XGetImage (host.display, editorWindow, 0, 0, (unsigned) result.width, (unsigned) result.height, AllPlanes, ZPixmap))
-        {
-            std::set<unsigned long> colours;
-
-            for (int y = 0; y < result.height; y += 2)
-                for (int x = 0; x < result.width; x += 2)
-                    colours.insert (XGetPixel (image, x, y));
-
-            result.coloursDrawn = colours.size();
-            XDestroyImage (image);
-        }
+        result.coloursDrawn = countColours (host.display, editorWindow);
 
         ui.descriptor->cleanup (handle);
     }
@@ -189,7 +214,7 @@ TEST (Lv2Editor, OpensInTheHostWindowAtItsOwnSizeAndDraws)
     EXPECT_GT (editor.width, 0);
     EXPECT_EQ (editor.requestedWidth, editor.width) << "the host was asked for the editor's size";
     EXPECT_EQ (editor.requestedHeight, editor.height);
-    EXPECT_GT (editor.coloursDrawn, 8u);
+    EXPECT_GT (editor.coloursDrawn, minimumColoursDrawn);
 
     // The plug-in runs on after its editor closed.
     instance.runSilence();
