@@ -254,9 +254,9 @@ TEST_P (ArdourSessionTest, ArdourListsOneZenvarPerTrackWithTheSevenParameters)
 
         for (int index = 0; index < zenvar::numParameters; ++index)
         {
-            const auto& spec = zenvar::parameterTable[(size_t) index];
-            SCOPED_TRACE (spec.name);
-            const auto fields = findFinding (run().pluginFindings, "parameter|" + prefix + spec.name + "|");
+            const auto& row = zenvar::parameterTable[(size_t) index];
+            SCOPED_TRACE (row.name);
+            const auto fields = findFinding (run().pluginFindings, "parameter|" + prefix + row.name + "|");
             ASSERT_FALSE (fields.isEmpty()) << run().pluginFindings.joinIntoString ("\n");
 
             // The line continues with the range Ardour shows and the default it resets to.
@@ -269,7 +269,7 @@ TEST_P (ArdourSessionTest, ArdourListsOneZenvarPerTrackWithTheSevenParameters)
             // link group 0 empty: band 1 (the instance tells the host its real values when it runs).
             const auto defaultBand = GetParam() == PluginFormat::vst3 ? track : 1;
             const auto isOwnBand = index == zenvar::firstBandSwitchIndex + defaultBand - 1;
-            const auto expectedDefault = index < zenvar::numCrossovers ? zenvar::frequencyToNormalised (spec.defaultValue, index)
+            const auto expectedDefault = index < zenvar::numCrossovers ? zenvar::frequencyToNormalised (row.defaultValue, index)
                                                                        : (isOwnBand ? 1.0f : 0.0f);
             EXPECT_EQ ((float) fields[5].getDoubleValue(), expectedDefault);
         }

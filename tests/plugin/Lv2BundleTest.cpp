@@ -122,14 +122,14 @@ TEST (Lv2Bundle, PublishesTheSevenParametersWithTheirNamesDefaultsAndRanges)
 
     for (int index = 0; index < zenvar::numParameters; ++index)
     {
-        const auto& spec = zenvar::parameterTable[(size_t) index];
-        SCOPED_TRACE (spec.name);
-        const auto uri = world.getParameterUri (spec.name);
-        ASSERT_FALSE (uri.empty()) << "no writable property labelled " << spec.name;
+        const auto& row = zenvar::parameterTable[(size_t) index];
+        SCOPED_TRACE (row.name);
+        const auto uri = world.getParameterUri (row.name);
+        ASSERT_FALSE (uri.empty()) << "no writable property labelled " << row.name;
 
         // The defaults of the first instance in a process: the square-law values of the table's
         // crossovers, bit for bit, and band 1 on.
-        const auto expectedDefault = index < zenvar::numCrossovers ? zenvar::frequencyToNormalised (spec.defaultValue, index)
+        const auto expectedDefault = index < zenvar::numCrossovers ? zenvar::frequencyToNormalised (row.defaultValue, index)
                                                                    : (index == zenvar::firstBandSwitchIndex ? 1.0f : 0.0f);
         EXPECT_EQ (floatOf (uri, LV2_CORE__default), expectedDefault);
         EXPECT_EQ (floatOf (uri, LV2_CORE__minimum), 0.0f);

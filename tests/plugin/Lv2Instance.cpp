@@ -135,9 +135,9 @@ void Lv2Instance::readOutputMessages()
 
         const auto* uri = world.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
 
-        for (const auto& spec : zenvar::parameterTable)
-            if (uri != nullptr && world.getParameterUri (spec.name) == uri)
-                reported[spec.name] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        for (const auto& row : zenvar::parameterTable)
+            if (uri != nullptr && world.getParameterUri (row.name) == uri)
+                reported[row.name] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
     }
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }

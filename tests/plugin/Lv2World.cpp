@@ -19,7 +19,7 @@ std::string getStringOf (const LilvNode* node)
 Lv2World::Lv2World()
     : world (lilv_world_new())
 {
-    // The LV2 specifications and the built bundle, nothing else.
+    // The LV2 vocabularies in /usr/lib/lv2 and the built bundle, nothing else.
     const auto path = std::string (ZENVAR_LV2_BUNDLE_PATH) + "/..:/usr/lib/lv2";
     auto* pathNode = lilv_new_string (world, path.c_str());
     lilv_world_set_option (world, LILV_OPTION_LV2_PATH, pathNode);

@@ -20,7 +20,7 @@ namespace zenvar::test
 {
 
 /** The built LV2 bundle as a small LV2 host sees it: a lilv world holding the bundle and the LV2
-    specifications, a URID map, and the features every instance is given. The plug-in's
+    vocabularies, a URID map, and the features every instance is given. The plug-in's
     parameters are found the way hosts find them, through its patch:writable properties. */
 class Lv2World
 {
