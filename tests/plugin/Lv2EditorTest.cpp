@@ -34,8 +34,10 @@ public:
             const auto* ui = lilv_uis_get (uis, i);
             uri = lilv_node_as_uri (lilv_ui_get_uri (ui));
             char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
-            bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+            char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+            bundlePath = bundle;
             library = dlopen (path, RTLD_NOW);
+            lilv_free (bundle);
             lilv_free (path);
         }
 
