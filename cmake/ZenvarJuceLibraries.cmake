@@ -39,11 +39,12 @@ function(zenvar_add_host_library target)
         JUCE_USE_FLAC=1
         $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
     # Debian's JUCE compiles against the system's PNG, JPEG, FLAC and Ogg Vorbis libraries instead
-    # of its own copies, so whoever links this library needs them on the link line too.
-    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # of its own copies, so whoever links this library needs them on the link line too. Upstream
+    # JUCE compiles its own copies into the modules and needs none.
+    if(ZENVAR_JUCE_SYSTEM_CODECS)
         find_package(PkgConfig REQUIRED)
-        pkg_check_modules(ZENVAR_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
-        target_link_libraries(${target} PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS PkgConfig::ZENVAR_AUDIO_CODECS)
+        pkg_check_modules(ZENVAR_JUCE_CODECS REQUIRED IMPORTED_TARGET ${ZENVAR_JUCE_SYSTEM_CODECS})
+        target_link_libraries(${target} PUBLIC PkgConfig::ZENVAR_JUCE_CODECS)
     endif()
     zenvar_apply_sanitizers(${target})
 endfunction()
