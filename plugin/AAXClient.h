@@ -2,10 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Newer JUCE versions take a plug-in's AAX identifiers from a client-extensions object that the
-// processor hands out. JUCE 7.0.5 asks the processor itself, so there we provide the same
-// extension point and the processor forwards the framework's question to it.
-#if JUCE_VERSION >= 0x070009
+// From JUCE 7.0.6 on, the framework takes a plug-in's AAX identifiers from a client-extensions
+// object that the processor hands out by reference, and AudioProcessor no longer has
+// getAAXPluginIDForMainBusConfig. JUCE 7.0.5 asks the processor itself, so there we provide the
+// same extension point and the processor forwards the framework's question to it.
+#if JUCE_VERSION >= 0x070006
  #define ZENVAR_FRAMEWORK_HAS_AAX_CLIENT_EXTENSIONS 1
 #else
  #define ZENVAR_FRAMEWORK_HAS_AAX_CLIENT_EXTENSIONS 0

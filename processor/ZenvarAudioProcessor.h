@@ -60,9 +60,9 @@ public:
 
     /** The AAX identity of the plug-in (IDs per main-bus layout). */
    #if ZENVAR_FRAMEWORK_HAS_AAX_CLIENT_EXTENSIONS
-    juce::AAXClientExtensions* getAAXClientExtensions() override { return &aaxClient; }
+    juce::AAXClientExtensions& getAAXClientExtensions() override { return aaxClient; }
    #else
-    VTJUICY::AAXClientExtensions* getAAXClientExtensions() noexcept { return &aaxClient; }
+    VTJUICY::AAXClientExtensions& getAAXClientExtensions() noexcept { return aaxClient; }
    #endif
 
    #if ! ZENVAR_FRAMEWORK_HAS_AAX_CLIENT_EXTENSIONS

@@ -110,13 +110,34 @@ TEST_F (PluginIdentityTest, ParametersArePresentedAsNormalisedNumbers)
 TEST_F (PluginIdentityTest, AAXClientGivesLegacyIDsForMonoAndStereoOnly)
 {
     auto& processor = instances.create();
-    auto& client = *processor.getAAXClientExtensions();
+    auto& client = processor.getAAXClientExtensions();
+    auto& asFramework = static_cast<juce::AudioProcessor&> (processor);
 
-    // The framework's own ID for a layout pair, which the client falls back to.
+    // The framework's own ID for a layout pair, which the client falls back to, and the question
+    // as the framework's AAX wrapper asks it.
+   #if ZENVAR_FRAMEWORK_HAS_AAX_CLIENT_EXTENSIONS
+    const juce::AAXClientExtensions frameworkDefaults {};
+
+    auto frameworkID = [&] (const Set& in, const Set& out, bool audioSuite)
+    {
+        return frameworkDefaults.getPluginIDForMainBusConfig (in, out, audioSuite);
+    };
+
+    auto askedByTheWrapper = [&] (const Set& in, const Set& out, bool audioSuite)
+    {
+        return asFramework.getAAXClientExtensions().getPluginIDForMainBusConfig (in, out, audioSuite);
+    };
+   #else
     auto frameworkID = [&] (const Set& in, const Set& out, bool audioSuite)
     {
         return processor.juce::AudioProcessor::getAAXPluginIDForMainBusConfig (in, out, audioSuite);
     };
+
+    auto askedByTheWrapper = [&] (const Set& in, const Set& out, bool audioSuite)
+    {
+        return asFramework.getAAXPluginIDForMainBusConfig (in, out, audioSuite);
+    };
+   #endif
 
     struct Case
     {
@@ -139,7 +160,7 @@ TEST_F (PluginIdentityTest, AAXClientGivesLegacyIDsForMonoAndStereoOnly)
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (client.getPluginIDForMainBusConfig (c.input, c.output, c.audioSuite), c.expected);
-        EXPECT_EQ (processor.getAAXPluginIDForMainBusConfig (c.input, c.output, c.audioSuite), c.expected);
+        EXPECT_EQ (askedByTheWrapper (c.input, c.output, c.audioSuite), c.expected);
     }
 
     // The fallback is a real answer of its own, not one of the legacy IDs.
