@@ -2,6 +2,7 @@
 // classes, their IDs, categories and versions, compared byte for byte.
 
 #include "support/BundleFactory.h"
+#include "support/StateStream.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,6 +10,17 @@
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <cstring>
+#include <iterator>
+
+// From JUCE 7.0.6 on, the framework's factory publishes a third class, the compatibility class
+// hosts ask about replaced plug-ins, and the classes carry the VST3 SDK version 3.7.8. JUCE 7.0.5
+// publishes the processor and its controller only, with SDK version 3.7.2.
+#if JUCE_VERSION >= 0x070006
+ #define ZENVAR_FRAMEWORK_PUBLISHES_COMPATIBILITY_CLASS 1
+ #include <pluginterfaces/base/iplugincompatibility.h>
+#else
+ #define ZENVAR_FRAMEWORK_PUBLISHES_COMPATIBILITY_CLASS 0
+#endif
 
 namespace
 {
@@ -58,21 +70,32 @@ TEST_F (BundleFactoryTest, ClassesCarryTheirIdentityByteForByte)
     struct Expected
     {
         const char* category;
+        const char* subCategories;
         const char* classID;
     };
 
-    // The framework version we build with publishes the processor and its controller.
     const Expected expected[] = {
-        { "Audio Module Class", "5653545A7661727A656E766172000000" },
-        { "Component Controller Class", "5653455A7661727A656E766172000000" },
+        { "Audio Module Class", "Fx", "5653545A7661727A656E766172000000" },
+        { "Component Controller Class", "Fx", "5653455A7661727A656E766172000000" },
+       #if ZENVAR_FRAMEWORK_PUBLISHES_COMPATIBILITY_CLASS
+        { "Plugin Compatibility Class", "", "ABCDEF01C0DEF00D5674726C5A766172" },
+       #endif
     };
 
-    ASSERT_EQ (factory->countClasses(), 2);
+   #if ZENVAR_FRAMEWORK_PUBLISHES_COMPATIBILITY_CLASS
+    const char* sdkVersion = "VST 3.7.8";
+   #else
+    const char* sdkVersion = "VST 3.7.2";
+   #endif
+
+    // The count also proves the compatibility class absent where the framework has none.
+    const auto numClasses = (int) std::size (expected);
+    ASSERT_EQ (factory->countClasses(), numClasses);
 
     IPluginFactory2* factory2 = nullptr;
     ASSERT_EQ (factory->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), Steinberg::kResultOk);
 
-    for (int index = 0; index < 2; ++index)
+    for (int index = 0; index < numClasses; ++index)
     {
         SCOPED_TRACE (expected[index].category);
 
@@ -84,11 +107,37 @@ TEST_F (BundleFactoryTest, ClassesCarryTheirIdentityByteForByte)
         EXPECT_STREQ (info.name, "Zenvar");
         EXPECT_STREQ (info.vendor, "Vantorell");
         EXPECT_STREQ (info.version, "1.0.7");
-        EXPECT_STREQ (info.subCategories, "Fx");
-        EXPECT_STREQ (info.sdkVersion, "VST 3.7.2");
+        EXPECT_STREQ (info.subCategories, expected[index].subCategories);
+        EXPECT_STREQ (info.sdkVersion, sdkVersion);
         EXPECT_EQ (info.classFlags, 0u);
         EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
     }
 
     factory2->release();
 }
+
+#if ZENVAR_FRAMEWORK_PUBLISHES_COMPATIBILITY_CLASS
+TEST_F (BundleFactoryTest, CompatibilityClassNamesNoReplacedPlugIns)
+{
+    PClassInfo info;
+    ASSERT_EQ (factory->getClassInfo (2, &info), Steinberg::kResultOk);
+    ASSERT_STREQ (info.category, "Plugin Compatibility Class");
+
+    void* object = nullptr;
+    ASSERT_EQ (factory->createInstance (info.cid, Steinberg::IPluginCompatibility_iid, &object), Steinberg::kResultOk);
+    ASSERT_NE (object, nullptr);
+    auto* compatibility = static_cast<Steinberg::IPluginCompatibility*> (object);
+
+    // The answer is written as JSON: a list of {"New": class, "Old": [classes]} entries, one per
+    // plug-in this one replaces. The processor declares no VST3 client extensions, so none.
+    auto* stream = new zenvar::test::StateStream();
+    EXPECT_EQ (compatibility->getCompatibilityJSON (stream), Steinberg::kResultOk);
+    const auto answer = stream->getBytes().toString();
+    stream->release();
+    compatibility->release();
+
+    const auto parsed = juce::JSON::parse (answer);
+    ASSERT_TRUE (parsed.isArray()) << answer;
+    EXPECT_EQ (parsed.size(), 0) << answer;
+}
+#endif

@@ -15,10 +15,17 @@ class HostedPluginTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, zenvar::test::getBuiltBundle().getFullPathName());
+        auto found = scan (zenvar::test::getBuiltBundle());
         ASSERT_EQ (found.size(), 1);
         description = *found[0];
+    }
+
+    /** What the host's scanner lists for the bundle folder `bundle`. */
+    juce::OwnedArray<juce::PluginDescription> scan (const juce::File& bundle)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        return found;
     }
 
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 44100.0, int blockSize = 512)
@@ -58,9 +65,46 @@ TEST_F (HostedPluginTest, ScannerListsOneEffectWithItsIdentity)
     EXPECT_EQ (description.category, "Fx");
     EXPECT_EQ (description.version, "1.0.7");
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
     EXPECT_EQ (description.pluginFormatName, "VST3");
+}
+
+// From JUCE 7.0.6 on, the bundle carries a Contents/Resources/moduleinfo.json, and the scanner
+// lists a bundle from that file alone, without loading it. The file names the classes but not
+// their buses, so such a scan reports no channels; the host learns them from the plug-in itself,
+// by scanning the binary or from an instance. Both must agree with the manifest.
+TEST_F (HostedPluginTest, ScanOfTheBinaryAndAnInstanceShowStereoInAndOutUnderTheScannedIdentity)
+{
+    const auto bundle = zenvar::test::getBuiltBundle();
+    const auto copyFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zenvar-scan", "");
+    const auto copy = copyFolder.getChildFile (bundle.getFileName());
+    ASSERT_TRUE (copyFolder.createDirectory());
+    ASSERT_TRUE (bundle.copyDirectoryTo (copy));
+    copy.getChildFile ("Contents/Resources/moduleinfo.json").deleteFile();
+    const auto binaryScan = scan (copy);
+    copyFolder.deleteRecursively();
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (binaryScan.size(), 1);
+
+    const std::pair<const char*, juce::PluginDescription> views[] = {
+        { "scan of the binary", *binaryScan[0] },
+        { "instance", instance->getPluginDescription() },
+    };
+
+    for (const auto& [name, view] : views)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (view.numInputChannels, 2);
+        EXPECT_EQ (view.numOutputChannels, 2);
+        EXPECT_EQ (view.name, description.name);
+        EXPECT_EQ (view.manufacturerName, description.manufacturerName);
+        EXPECT_EQ (view.version, description.version);
+        EXPECT_EQ (view.uniqueId, description.uniqueId);
+        EXPECT_EQ (view.deprecatedUid, description.deprecatedUid);
+        EXPECT_EQ (view.category, description.category);
+        EXPECT_EQ (view.isInstrument, description.isInstrument);
+    }
 }
 
 TEST_F (HostedPluginTest, HostSeesSevenParametersAndTheFrameworksBypass)
