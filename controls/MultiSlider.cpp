@@ -1,5 +1,7 @@
 #include "controls/MultiSlider.h"
 
+#include "processor/ExactlyEqual.h"
+
 namespace
 {
 const juce::Colour evenSegmentColour { 0xff0000ff };
@@ -32,7 +34,7 @@ void MultiSlider::setValue (int index, float newValue, bool sendNotification)
 void MultiSlider::moveThumb (int index, float newValue, bool sendNotification, PushDirection direction)
 {
     // Compared before limiting: a repeated request beyond a limit is stored and reported again.
-    if (values[static_cast<size_t> (index)] == newValue)
+    if (zenvar::exactlyEqual (values[static_cast<size_t> (index)], newValue))
         return;
 
     const auto lowest = static_cast<float> (index + 1) * minDistance;

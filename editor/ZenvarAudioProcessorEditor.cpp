@@ -3,6 +3,7 @@
 #include "editor/EditorColours.h"
 #include "editor/EmbeddedResources.h"
 #include "plugin/ProductInfo.h"
+#include "processor/ExactlyEqual.h"
 
 #include <utility>
 
@@ -15,7 +16,7 @@ constexpr float logoOpacity = 0.4f;
 /** Differs also when either side is NaN, so a NaN parameter is always handed to the strip. */
 bool differs (float a, float b) noexcept
 {
-    return ! (a == b);
+    return ! zenvar::exactlyEqual (a, b);
 }
 } // namespace
 
@@ -71,7 +72,7 @@ ZenvarAudioProcessorEditor::ZenvarAudioProcessorEditor (ZenvarAudioProcessor& pr
     followLinkGroup();
 
     zoomButton.addListener (this);
-    zoomButton.setToggleState (scaleFactor != zenvar::unzoomedFactor, juce::dontSendNotification);
+    zoomButton.setToggleState (! zenvar::exactlyEqual (scaleFactor, zenvar::unzoomedFactor), juce::dontSendNotification);
     addAndMakeVisible (zoomButton);
 
     loadImages();
@@ -211,7 +212,7 @@ void ZenvarAudioProcessorEditor::followStoredZoomFactor()
     if (differs (storedZoomFactor, scaleFactor))
     {
         scaleFactor = storedZoomFactor;
-        zoomButton.setToggleState (scaleFactor != zenvar::unzoomedFactor, juce::dontSendNotification);
+        zoomButton.setToggleState (! zenvar::exactlyEqual (scaleFactor, zenvar::unzoomedFactor), juce::dontSendNotification);
         applyScale (scaleFactor);
     }
 }
@@ -302,7 +303,7 @@ void ZenvarAudioProcessorEditor::buttonClicked (juce::Button* button)
 void ZenvarAudioProcessorEditor::toggleZoom()
 {
     // From the factor shown, not from the button, which the click has already flipped.
-    scaleFactor = scaleFactor == zenvar::unzoomedFactor ? zenvar::zoomedInFactor : zenvar::unzoomedFactor;
+    scaleFactor = zenvar::exactlyEqual (scaleFactor, zenvar::unzoomedFactor) ? zenvar::zoomedInFactor : zenvar::unzoomedFactor;
     audioProcessor.editorScale = scaleFactor;
     applyScale (scaleFactor);
 }

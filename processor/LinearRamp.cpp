@@ -1,5 +1,7 @@
 #include "LinearRamp.h"
 
+#include "ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -41,7 +43,7 @@ void LinearRamp::setTargetValue (float newTarget) noexcept
 bool LinearRamp::approximatelyEqual (float a, float b) noexcept
 {
     if (! (std::isfinite (a) && std::isfinite (b)))
-        return a == b;
+        return zenvar::exactlyEqual (a, b);
 
     const auto difference = std::abs (a - b);
     return difference <= std::numeric_limits<float>::min()

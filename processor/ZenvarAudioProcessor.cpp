@@ -1,6 +1,7 @@
 #include "ZenvarAudioProcessor.h"
 
 #include "editor/ZenvarAudioProcessorEditor.h"
+#include "processor/ExactlyEqual.h"
 #include "processor/LinkGroups.h"
 #include "processor/SavedState.h"
 #include "processor/ZoomFactor.h"
@@ -77,7 +78,7 @@ const juce::String ZenvarAudioProcessor::getName() const { return "Zenvar"; }
 void ZenvarAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     // A host that reports no usable rate leaves everything as it was.
-    if (sampleRate == currentSampleRate.load() || ! (std::isfinite (sampleRate) && sampleRate > 0.0))
+    if (zenvar::exactlyEqual (sampleRate, currentSampleRate.load()) || ! (std::isfinite (sampleRate) && sampleRate > 0.0))
         return;
 
     currentSampleRate = sampleRate;
@@ -158,7 +159,7 @@ void ZenvarAudioProcessor::synchroniseCrossoversWithLinkGroup() noexcept
         auto& lastValue = lastCrossoverValues[(size_t) index];
 
         // Exact comparison on purpose: any change, however small, is passed on.
-        if (value == lastValue)
+        if (zenvar::exactlyEqual (value, lastValue))
             continue;
 
         lastValue = value;

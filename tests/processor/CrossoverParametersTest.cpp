@@ -1,4 +1,5 @@
 #include "processor/CrossoverParameters.h"
+#include "processor/ExactlyEqual.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +97,9 @@ TEST (CrossoverParameters, BandSwitchDecodingAgreesWithRoundingHalfAwayFromZero)
     for (const auto sign : { 1.0f, -1.0f })
     {
         for (auto v = 0.125f; v <= 8.0f; v = std::nextafter (v, 16.0f))
-            ASSERT_EQ (isBandSwitchOn (sign * v), std::round (sign * v) != 0.0f) << sign * v;
+            ASSERT_EQ (isBandSwitchOn (sign * v), ! zenvar::exactlyEqual (std::round (sign * v), 0.0f)) << sign * v;
 
         for (const auto v : { 0.0f, 1.0e-30f, std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity() })
-            EXPECT_EQ (isBandSwitchOn (sign * v), std::round (sign * v) != 0.0f) << sign * v;
+            EXPECT_EQ (isBandSwitchOn (sign * v), ! zenvar::exactlyEqual (std::round (sign * v), 0.0f)) << sign * v;
     }
 }

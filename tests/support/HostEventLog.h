@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ExactlyEqual.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -27,7 +29,7 @@ public:
 
         bool operator== (const Event& other) const
         {
-            return kind == other.kind && parameterIndex == other.parameterIndex && value == other.value;
+            return kind == other.kind && parameterIndex == other.parameterIndex && zenvar::exactlyEqual (value, other.value);
         }
     };
 

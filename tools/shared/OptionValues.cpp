@@ -1,5 +1,7 @@
 #include "tools/shared/OptionValues.h"
 
+#include "processor/ExactlyEqual.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +13,7 @@ namespace
 {
 juce::String formatHz (double hz)
 {
-    if (hz == std::floor (hz) && std::abs (hz) < 1.0e9)
+    if (zenvar::exactlyEqual (hz, std::floor (hz)) && std::abs (hz) < 1.0e9)
         return juce::String ((juce::int64) hz) + " Hz";
 
     return juce::String (hz, 3).trimCharactersAtEnd ("0") + " Hz";

@@ -1,5 +1,6 @@
 #include "tools/split/BandFiles.h"
 
+#include "processor/ExactlyEqual.h"
 #include "tools/split/Failure.h"
 
 namespace zenvar::split
@@ -106,7 +107,7 @@ void BandFiles::verifyFinishedFile (const OutputFile& file) const
         format.createReaderFor (new juce::FileInputStream (file.getTemporaryFile()), true));
 
     if (reader == nullptr || reader->lengthInSamples != samplesWritten || (int) reader->numChannels != numChannels
-        || reader->sampleRate != sampleRate)
+        || ! zenvar::exactlyEqual (reader->sampleRate, sampleRate))
         throw Failure ("writing " + file.getTarget().getFullPathName()
                        + " did not complete (is the disk full?); no band file was written");
 }

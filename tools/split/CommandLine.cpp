@@ -1,5 +1,6 @@
 #include "tools/split/CommandLine.h"
 
+#include "processor/ExactlyEqual.h"
 #include "tools/shared/ArgumentCursor.h"
 #include "tools/shared/OptionValues.h"
 
@@ -110,7 +111,7 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, cons
         {
             double size = 0.0;
 
-            if (! needsValue() || ! tools::parseNumber (value, size) || size != std::floor (size) || size < 16.0 || size > 65536.0)
+            if (! needsValue() || ! tools::parseNumber (value, size) || ! zenvar::exactlyEqual (size, std::floor (size)) || size < 16.0 || size > 65536.0)
                 return fail ("--block-size needs a whole number of samples from 16 to 65536");
 
             options.blockSize = (int) size;

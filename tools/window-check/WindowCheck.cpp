@@ -1,6 +1,7 @@
 #include "tools/window-check/WindowCheck.h"
 
 #include "processor/CrossoverParameters.h"
+#include "processor/ExactlyEqual.h"
 #include "processor/LinkGroups.h"
 #include "processor/ZoomFactor.h"
 #include "tools/shared/HostedState.h"
@@ -188,7 +189,7 @@ void WindowCheck::addSteps (ScriptedSession& session)
         "band D switched on by a click", [this]
         { clickOnScreen (screenPositionOf (bandPoint (unzoomedFactor, 3))); },
         [this]
-        { return getBandSwitch (shown, 3) == 1.0f; });
+        { return zenvar::exactlyEqual (getBandSwitch (shown, 3), 1.0f); });
 
     session.addStep (
         "selector 3 moves the instance to link group 2", [this]
@@ -210,7 +211,7 @@ void WindowCheck::addSteps (ScriptedSession& session)
         "band B switched on by a click in the zoomed window", [this]
         { clickOnScreen (screenPositionOf (bandPoint (zoomedInFactor, 1))); },
         [this]
-        { return getBandSwitch (shown, 1) == 1.0f; });
+        { return zenvar::exactlyEqual (getBandSwitch (shown, 1), 1.0f); });
 
     session.addStep (
         "screen shows the zoomed editor, bands A, B and D on", [] {}, [this]
@@ -239,7 +240,7 @@ void WindowCheck::checkWhatTheHostSaw (Checks& checks)
 
     checks.expect (sameCrossovers, "in link group 2 the shown instance took over the group's crossovers");
     const auto shownState = tools::HostedState::read (shown);
-    checks.expect (shownState.has_value() && shownState->zoomFactor == zoomedInFactor, "the saved state carries zoom 1.5");
+    checks.expect (shownState.has_value() && zenvar::exactlyEqual (shownState->zoomFactor, zoomedInFactor), "the saved state carries zoom 1.5");
     checks.expect (isGreyish (pixelAt (bandPoint (zoomedInFactor, 2))), "band C, never clicked, is grey on screen");
 }
 
