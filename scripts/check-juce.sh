@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds everything against another JUCE 7 and runs every test, to prove the project works with it:
+#
+#   scripts/check-juce.sh /path/to/JUCE
+#
+# The path is a JUCE source tree (a checkout or release archive of JUCE, added with add_subdirectory,
+# as on macOS and Windows) or the prefix of an installed JUCE package (holding lib/cmake/JUCE-<version>).
+# The build folder is build-juce-<version>, beside the default build/, configured with warnings as
+# errors. The sanitizer stage of scripts/test.sh is not run: it stays with Debian's JUCE.
+# ZENVAR_JOBS sets the number of parallel jobs (default: the number of cores).
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 /path/to/JUCE   (a JUCE 7 source tree, or the prefix of an installed JUCE package)" >&2
+    exit 2
+fi
+
+juce_path=$(cd "$1" 2>/dev/null && pwd) || { echo "$1: no such folder" >&2; exit 2; }
+cd "$(dirname "$0")/.."
+
+if [ -f "$juce_path/modules/juce_core/juce_core.h" ] && [ -f "$juce_path/CMakeLists.txt" ]; then
+    juce_core_header="$juce_path/modules/juce_core/juce_core.h"
+    juce_option=("-DZENVAR_JUCE_DIR=$juce_path")
+else
+    config=$(ls -d "$juce_path"/lib/cmake/JUCE-*/JUCEConfig.cmake 2>/dev/null | head -n 1 || true)
+    juce_core_header=$(ls -d "$juce_path"/include/JUCE-*/modules/juce_core/juce_core.h 2>/dev/null | head -n 1 || true)
+
+    if [ -z "$config" ] || [ -z "$juce_core_header" ]; then
+        echo "$juce_path is neither a JUCE source tree (modules/juce_core/juce_core.h) nor an installed" \
+             "JUCE package (lib/cmake/JUCE-<version>/JUCEConfig.cmake)" >&2
+        exit 2
+    fi
+
+    juce_option=("-DJUCE_DIR=$(dirname "$config")" "-DZENVAR_JUCE_DIR=")
+fi
+
+version=$(sed -n 's/^[[:space:]]*version:[[:space:]]*\([0-9.]*\).*/\1/p' "$juce_core_header" | head -n 1)
+build_dir=${ZENVAR_BUILD_DIR:-build-juce-$version}
+jobs=${ZENVAR_JOBS:-$(nproc)}
+
+bash scripts/install-dependencies.sh
+
+# JUCE's source tree builds its juceaide helper in a CMake run of its own while configuring; these
+# give that run the compiler cache and the job count too.
+if command -v ccache > /dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+
+start=$(date +%s)
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${juce_option[@]}" -DZENVAR_WERROR=ON \
+    -DZENVAR_BUILD_TESTS=ON -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=ON
+cmake --build "$build_dir" -j "$jobs"
+built=$(date +%s)
+
+# GUI tests need an X display; a virtual one serves when there is none.
+run_display=()
+if [ -z "${DISPLAY:-}" ]; then
+    run_display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+fi
+
+status=0
+"${run_display[@]}" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=$?
+finished=$(date +%s)
+
+[ "$status" = 0 ] && result="every test passed" || result="TESTS FAILED (see above)"
+echo
+echo "JUCE $version from $juce_path: $result; configured and built in $((built - start)) s," \
+     "tests run in $((finished - built)) s ($build_dir). The sanitizer builds are not run for this JUCE."
+exit "$status"
