@@ -65,9 +65,26 @@ macro(zenvar_use_juce)
         add_subdirectory("${_zenvar_juce_source_dir}" "${CMAKE_BINARY_DIR}/JUCE")
         set(_zenvar_juce_origin "the source tree ${_zenvar_juce_source_dir} (ZENVAR_JUCE_DIR, added with add_subdirectory)")
     else()
+        # CMake searches on from scratch when JUCE_DIR holds no JUCE package, so a mistyped one
+        # would otherwise end in whichever JUCE the search finds.
+        set(_zenvar_requested_juce_dir "")
+
+        if(JUCE_DIR)
+            get_filename_component(_zenvar_requested_juce_dir "${JUCE_DIR}" REALPATH)
+        endif()
+
         # No version asked for: JUCE's package files accept only their own exact version, so asking
         # for 7.0.5 would make CMake pass over another installed JUCE without a word.
         find_package(JUCE CONFIG REQUIRED)
+        get_filename_component(_zenvar_found_juce_dir "${JUCE_DIR}" REALPATH)
+
+        if(_zenvar_requested_juce_dir AND NOT _zenvar_requested_juce_dir STREQUAL _zenvar_found_juce_dir)
+            set(JUCE_DIR "${_zenvar_requested_juce_dir}" CACHE PATH "The installed JUCE package to build with" FORCE)
+            message(FATAL_ERROR "JUCE_DIR=${_zenvar_requested_juce_dir} holds no JUCE package (JUCEConfig.cmake); "
+                                "give <prefix>/lib/cmake/JUCE-<version> of an installed JUCE, or "
+                                "-DZENVAR_JUCE_DIR=<folder> for a JUCE source tree.")
+        endif()
+
         set(_zenvar_juce_origin "the installed package ${JUCE_DIR} (JUCE_DIR)")
     endif()
 
