@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -237,7 +238,7 @@ TEST_F (HostConformanceTest, SilenceStaysSilentAndDenormalRangeInputGivesNoDenor
             for (int sample = 0; sample < output.getNumSamples(); ++sample)
             {
                 const auto value = output.getSample (channel, sample);
-                ASSERT_TRUE (std::isfinite (value) && (value == 0.0f || std::abs (value) >= FLT_MIN))
+                ASSERT_TRUE (std::isfinite (value) && std::fpclassify (value) != FP_SUBNORMAL)
                     << "block " << block << ", channel " << channel << ", sample " << sample << ": " << value;
             }
     }
