@@ -56,14 +56,27 @@ function(_zenvar_check_juce_source_tree dir)
     endif()
 endfunction()
 
+# Stops configure unless `version` (found in `origin`) is a JUCE 7 from the oldest supported on.
+function(_zenvar_check_juce_version version origin)
+    if(version VERSION_LESS ZENVAR_JUCE_OLDEST_VERSION OR NOT version VERSION_LESS ZENVAR_JUCE_NEXT_MAJOR_VERSION)
+        message(FATAL_ERROR "Zenvar builds with JUCE 7 from ${ZENVAR_JUCE_OLDEST_VERSION} on, but found JUCE ${version} "
+                            "in ${origin}. Name another one with -DZENVAR_JUCE_DIR=<JUCE source tree> or "
+                            "-DJUCE_DIR=<prefix>/lib/cmake/JUCE-<version>.")
+    endif()
+endfunction()
+
 # Finds or adds the framework and sets the ZENVAR_JUCE_* variables above. A macro, because the
 # framework's CMake files define variables its functions use later.
 macro(zenvar_use_juce)
     if(ZENVAR_JUCE_DIR)
         get_filename_component(_zenvar_juce_source_dir "${ZENVAR_JUCE_DIR}" ABSOLUTE)
         _zenvar_check_juce_source_tree("${_zenvar_juce_source_dir}")
-        add_subdirectory("${_zenvar_juce_source_dir}" "${CMAKE_BINARY_DIR}/JUCE")
         set(_zenvar_juce_origin "the source tree ${_zenvar_juce_source_dir} (ZENVAR_JUCE_DIR, added with add_subdirectory)")
+
+        # Checked before adding it: another major version may not even configure.
+        zenvar_get_juce_version("${_zenvar_juce_source_dir}/modules" ZENVAR_JUCE_VERSION)
+        _zenvar_check_juce_version("${ZENVAR_JUCE_VERSION}" "${_zenvar_juce_origin}")
+        add_subdirectory("${_zenvar_juce_source_dir}" "${CMAKE_BINARY_DIR}/JUCE")
     else()
         # CMake searches on from scratch when JUCE_DIR holds no JUCE package, so a mistyped one
         # would otherwise end in whichever JUCE the search finds.
@@ -90,13 +103,7 @@ macro(zenvar_use_juce)
 
     get_target_property(ZENVAR_JUCE_MODULES_DIR juce::juce_core INTERFACE_JUCE_MODULE_PATH)
     zenvar_get_juce_version("${ZENVAR_JUCE_MODULES_DIR}" ZENVAR_JUCE_VERSION)
-
-    if(ZENVAR_JUCE_VERSION VERSION_LESS ZENVAR_JUCE_OLDEST_VERSION
-       OR NOT ZENVAR_JUCE_VERSION VERSION_LESS ZENVAR_JUCE_NEXT_MAJOR_VERSION)
-        message(FATAL_ERROR "Zenvar builds with JUCE 7 from ${ZENVAR_JUCE_OLDEST_VERSION} on, but found JUCE "
-                            "${ZENVAR_JUCE_VERSION} in ${_zenvar_juce_origin}. Name another one with "
-                            "-DZENVAR_JUCE_DIR=<JUCE source tree> or -DJUCE_DIR=<prefix>/lib/cmake/JUCE-<version>.")
-    endif()
+    _zenvar_check_juce_version("${ZENVAR_JUCE_VERSION}" "${_zenvar_juce_origin}")
 
     _zenvar_find_juce_system_codecs("${ZENVAR_JUCE_MODULES_DIR}" ZENVAR_JUCE_SYSTEM_CODECS)
 
