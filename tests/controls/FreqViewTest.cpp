@@ -1,4 +1,5 @@
 #include "controls/FreqView.h"
+#include "processor/ExactlyEqual.h"
 #include "support/PaintedImage.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +218,7 @@ TEST (FreqView, AResizeMovesTheShapeToTheNewSizeAtOnceAndKeepsTheLevels)
 
         const auto ink = zenvar::test::getInkBounds (image, image.getBounds(), 128);
 
-        if (c.level == 0.0f)
+        if (zenvar::exactlyEqual (c.level, 0.0f))
         {
             EXPECT_TRUE (ink.isEmpty()) << ink.toString();
             continue;

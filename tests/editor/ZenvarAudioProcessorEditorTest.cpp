@@ -2,6 +2,7 @@
 // thumbs, band switches and the timer to the processor's parameters as a host sees them.
 
 #include "editor/EmbeddedResources.h"
+#include "processor/ExactlyEqual.h"
 #include "support/EditorHarness.h"
 #include "support/HostEventLog.h"
 #include "support/PaintedImage.h"
@@ -101,7 +102,7 @@ TEST_P (EditorAtZoomTest, OpensAtTheStoredZoomWithChildrenInPlaceAndInOrder)
     EXPECT_FLOAT_EQ (strip->getLabelFont().getHeightInPoints(), 10.5f * zoom);
     EXPECT_EQ (valueBar->getPlacement (1).box.getWidth(), (int) (30.0f * zoom));
 
-    EXPECT_EQ (zoomButton->getToggleState(), zoom != 1.0f);
+    EXPECT_EQ (zoomButton->getToggleState(), ! zenvar::exactlyEqual (zoom, 1.0f));
 }
 
 INSTANTIATE_TEST_SUITE_P (ZoomFactors, EditorAtZoomTest, testing::Values (1.0f, 1.5f, 1.2f, 2.0f));
@@ -173,7 +174,7 @@ TEST_F (EditorTest, ZoomButtonSwitchesBetweenOneAndOneAndAHalf)
         EXPECT_EQ (editor->getWidth(), click.sizeAfterClick.x);
         EXPECT_EQ (editor->getHeight(), click.sizeAfterClick.y);
         EXPECT_EQ (processor.editorScale.load(), click.storedAfterClick);
-        EXPECT_EQ (zoomButton->getToggleState(), click.storedAfterClick != 1.0f);
+        EXPECT_EQ (zoomButton->getToggleState(), ! zenvar::exactlyEqual (click.storedAfterClick, 1.0f));
         EXPECT_EQ (zoomButton->getBounds(), layoutOf (*editor, click.storedAfterClick).zoomButton);
     }
 }

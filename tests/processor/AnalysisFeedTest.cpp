@@ -1,4 +1,5 @@
 #include "processor/AnalysisFeed.h"
+#include "processor/ExactlyEqual.h"
 #include "support/DspTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -233,7 +234,7 @@ TEST (AnalysisFeed, TheEditorNeverSeesATornStaleOrOverwrittenFrame)
             const auto k = static_cast<int> (std::lround (copy[0] / scale * numFrames)) - 1;
 
             if (std::any_of (copy.begin(), copy.end(), [&] (float s)
-                             { return s != copy[0]; }))
+                             { return ! zenvar::exactlyEqual (s, copy[0]); }))
                 report ("frame " + std::to_string (k) + " is torn");
 
             checkOrder (k);

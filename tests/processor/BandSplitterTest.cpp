@@ -1,5 +1,6 @@
 #include "processor/BandSplitter.h"
 #include "processor/CrossoverParameters.h"
+#include "processor/ExactlyEqual.h"
 #include "support/DspTestSupport.h"
 #include "support/ReferenceBandSplitter.h"
 
@@ -347,7 +348,7 @@ TEST (BandSplitter, ACrossoverMovesFrom1000To2000HzIn441EqualStepsAt44100Hz)
                         { return false; });
         const auto current = engine.getCrossoverFrequency (1);
         ASSERT_NEAR (current - previous, 1000.0f / 441.0f, 4.0e-3f) << "step " << n;
-        ASSERT_EQ (current == 2000.0f, n == 441) << "step " << n;
+        ASSERT_EQ (zenvar::exactlyEqual (current, 2000.0f), n == 441) << "step " << n;
         previous = current;
     }
 

@@ -1,6 +1,7 @@
 #include "tools/split/ResponsePlot.h"
 
 #include "editor/EditorColours.h"
+#include "processor/ExactlyEqual.h"
 #include "tools/split/Failure.h"
 
 #include <cmath>
@@ -98,7 +99,7 @@ void drawLevelGrid (juce::Graphics& g, const PlotArea& area)
         const auto y = area.yFor (decibels);
         const auto isLabelled = std::fmod (std::abs (decibels), 12.0) < 0.5;
 
-        g.setColour (decibels == 0.0 ? majorGridColour.brighter (0.3f) : (isLabelled ? majorGridColour : gridColour));
+        g.setColour (zenvar::exactlyEqual (decibels, 0.0) ? majorGridColour.brighter (0.3f) : (isLabelled ? majorGridColour : gridColour));
         g.drawHorizontalLine (juce::roundToInt (y), area.bounds.getX(), area.bounds.getRight());
 
         if (isLabelled)

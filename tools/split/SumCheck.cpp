@@ -1,5 +1,7 @@
 #include "tools/split/SumCheck.h"
 
+#include "processor/ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,7 +78,7 @@ bool SumCheck::passes() const
     const auto errorDb = getErrorDb();
 
     if (! errorDb.has_value())
-        return errorEnergy == 0.0;
+        return zenvar::exactlyEqual (errorEnergy, 0.0);
 
     return *errorDb <= *getFloorDb() + marginAboveFloorDb;
 }
@@ -87,7 +89,7 @@ juce::String SumCheck::describe() const
 
     if (! errorDb.has_value())
         return juce::String ("check: the input is silent, so there is no signal to compare the band sum with; the bands are ")
-               + (errorEnergy == 0.0 ? "silent too" : "NOT silent");
+               + (zenvar::exactlyEqual (errorEnergy, 0.0) ? "silent too" : "NOT silent");
 
     const auto floorDb = *getFloorDb();
     const auto verdict = passes() ? juce::String ("the split is at the floor of single precision")

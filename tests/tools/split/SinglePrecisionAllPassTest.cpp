@@ -3,6 +3,8 @@
 
 #include "tools/split/SinglePrecisionAllPass.h"
 
+#include "processor/ExactlyEqual.h"
+
 #include "ResponseTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +54,7 @@ TEST (ZenvarSplitSinglePrecisionAllPass, RoundingVariantsRoundTheTangentEachWay)
     for (int n = 0; n < 4096; ++n)
     {
         const auto x = n == 0 ? 1.0f : 0.0f;
-        differences += nearest.processSample (x) != other.processSample (x) ? 1 : 0;
+        differences += zenvar::exactlyEqual (nearest.processSample (x), other.processSample (x)) ? 0 : 1;
     }
 
     EXPECT_GT (differences, 0);
