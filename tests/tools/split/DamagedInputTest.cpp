@@ -19,8 +19,7 @@ using namespace zenvar::test;
 
 namespace
 {
-constexpr int flacBlockSize = 4096; // JUCE's FLAC writer encodes blocks of this many samples
-constexpr int numFrames = 5 * flacBlockSize;
+constexpr int numFrames = 20480; // several FLAC blocks, whichever block size the encoder uses
 constexpr int timeLimitMs = 30000;
 
 /** Noise and a sine per channel; a shorter signal is the start of a longer one. */
@@ -111,8 +110,14 @@ size_t wavFormat (const juce::MemoryBlock& f) { return findChunk (f, "fmt ", fal
 size_t aiffCommon (const juce::MemoryBlock& f) { return findChunk (f, "COMM", true); }
 size_t aiffSound (const juce::MemoryBlock& f) { return findChunk (f, "SSND", true); }
 
-// FLAC: "fLaC", a 4-byte block header, then STREAMINFO, whose 20-bit sample rate starts at byte
-// 18 of the file and whose 36-bit total starts in the low nibble of byte 21.
+// FLAC: "fLaC", a 4-byte block header, then STREAMINFO, which starts with the 16-bit minimum block
+// size (byte 8 of the file); its 20-bit sample rate starts at byte 18 and its 36-bit total in the
+// low nibble of byte 21.
+int getFlacBlockSize (const juce::MemoryBlock& f)
+{
+    return ((juce::uint8) f[8] << 8) | (juce::uint8) f[9];
+}
+
 void setFlacSampleRate (juce::MemoryBlock& f, juce::uint32 rate)
 {
     setBytes (f, 18, { (juce::uint8) (rate >> 12), (juce::uint8) (rate >> 4), (juce::uint8) (((rate & 0xf) << 4) | ((juce::uint8) f[20] & 0x0f)) });
@@ -210,11 +215,15 @@ std::vector<DamagedCase> makeAiffCases()
 /** The FLAC cases. FLAC's STREAMINFO keeps the channel count in 3 bits (1 to 8), so 0 and 65535
     cannot be written. A file cut inside a frame is built from the encoding of a shorter signal:
     the encoder works block by block, so that file is the longer one's first frames, and the cut
-    falls 100 bytes into the frame after them. */
+    falls 100 bytes into the frame after them. The block size is the encoder's (libFLAC 1.4, which
+    Debian's JUCE uses, writes 4096 samples at JUCE's setting; the 1.3.4 inside upstream JUCE 1152),
+    read from the stream it wrote. */
 std::vector<DamagedCase> makeFlacCases()
 {
-    constexpr int wholeFrames = 3 * flacBlockSize;
-    const auto metadataBytes = flacFile.encode (0).getSize();
+    const auto metadata = flacFile.encode (0);
+    const auto metadataBytes = metadata.getSize();
+    const auto wholeFrames = 3 * getFlacBlockSize (metadata);
+    EXPECT_LT (wholeFrames, numFrames);
     const auto firstFrames = flacFile.encode (wholeFrames);
     const auto firstFramesBytes = firstFrames.getSize();
     const auto allFrames = flacFile.encode (numFrames);
