@@ -2,10 +2,36 @@
 
 #include "processor/ExactlyEqual.h"
 
+#include <utility>
+
 namespace
 {
 const juce::Colour evenSegmentColour { 0xff0000ff };
 const juce::Colour oddSegmentColour { 0xff808080 };
+
+/** Calls `callback` for every listener in `list`, from the most recently added one to the first,
+    and stops as soon as `checker` says the strip is gone. JUCE's ListenerList calls in that order
+    up to 7.0.9; from 7.0.10 on it calls the first-added listener first, so there the walk is ours:
+    over the list as it stood before the first call, skipping a listener removed in the meantime
+    (it may already be deleted), as the framework's own walk does. */
+template <typename Callback>
+void callNewestFirst (juce::ListenerList<MultiSlider::Listener>& list, const juce::Component::BailOutChecker& checker, Callback&& callback)
+{
+#if JUCE_VERSION >= 0x07000a
+    const auto listenersBefore = list.getListeners();
+
+    for (int i = listenersBefore.size(); --i >= 0;)
+    {
+        if (checker.shouldBailOut())
+            return;
+
+        if (auto* listener = listenersBefore.getUnchecked (i); list.contains (listener))
+            callback (*listener);
+    }
+#else
+    list.callChecked (checker, std::forward<Callback> (callback));
+#endif
+}
 } // namespace
 
 MultiSlider::MultiSlider (int numberOfThumbs)
@@ -220,21 +246,18 @@ void MultiSlider::thumbMoved (int, float) { }
 
 void MultiSlider::sendDragStarted (int index)
 {
-    listeners.callChecked (juce::Component::BailOutChecker (this),
-                           [this, index] (Listener& l)
-                           { l.multiSliderDragStarted (this, index); });
+    callNewestFirst (listeners, juce::Component::BailOutChecker (this), [this, index] (Listener& l)
+                     { l.multiSliderDragStarted (this, index); });
 }
 
 void MultiSlider::sendValueChanged (int index)
 {
-    listeners.callChecked (juce::Component::BailOutChecker (this),
-                           [this, index] (Listener& l)
-                           { l.multiSliderValueChanged (this, index); });
+    callNewestFirst (listeners, juce::Component::BailOutChecker (this), [this, index] (Listener& l)
+                     { l.multiSliderValueChanged (this, index); });
 }
 
 void MultiSlider::sendDragEnded (int index)
 {
-    listeners.callChecked (juce::Component::BailOutChecker (this),
-                           [this, index] (Listener& l)
-                           { l.multiSliderDragEnded (this, index); });
+    callNewestFirst (listeners, juce::Component::BailOutChecker (this), [this, index] (Listener& l)
+                     { l.multiSliderDragEnded (this, index); });
 }
