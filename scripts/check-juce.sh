@@ -4,7 +4,8 @@
 #   scripts/check-juce.sh /path/to/JUCE
 #
 # The path is a JUCE source tree (a checkout or release archive of JUCE, added with add_subdirectory,
-# as on macOS and Windows) or the prefix of an installed JUCE package (holding lib/cmake/JUCE-<version>).
+# as on macOS and Windows), or an installed JUCE package: its lib/cmake/JUCE-<version> folder, or the
+# prefix holding it (for Debian's own 7.0.5: /usr, where it is lib/x86_64-linux-gnu/cmake/JUCE-7.0.5).
 # The build folder is build-juce-<version>, beside the default build/, configured with warnings as
 # errors. The sanitizer stage of scripts/test.sh is not run: it stays with Debian's JUCE.
 # ZENVAR_JOBS sets the number of parallel jobs (default: the number of cores).
@@ -19,22 +20,26 @@ juce_path=$(cd "$1" 2>/dev/null && pwd) || { echo "$1: no such folder" >&2; exit
 cd "$(dirname "$0")/.."
 
 if [ -f "$juce_path/modules/juce_core/juce_core.h" ] && [ -f "$juce_path/CMakeLists.txt" ]; then
-    juce_core_header="$juce_path/modules/juce_core/juce_core.h"
+    version=$(sed -n 's/^[[:space:]]*version:[[:space:]]*\([0-9.]*\).*/\1/p' "$juce_path/modules/juce_core/juce_core.h" | head -n 1)
     juce_option=("-DZENVAR_JUCE_DIR=$juce_path")
 else
-    config=$(ls -d "$juce_path"/lib/cmake/JUCE-*/JUCEConfig.cmake 2>/dev/null | head -n 1 || true)
-    juce_core_header=$(ls -d "$juce_path"/include/JUCE-*/modules/juce_core/juce_core.h 2>/dev/null | head -n 1 || true)
+    config=$(ls -d "$juce_path"/JUCEConfig.cmake "$juce_path"/lib/cmake/JUCE-*/JUCEConfig.cmake \
+                   "$juce_path"/lib/*/cmake/JUCE-*/JUCEConfig.cmake 2>/dev/null | head -n 1 || true)
 
-    if [ -z "$config" ] || [ -z "$juce_core_header" ]; then
+    if [ -z "$config" ] || [ ! -f "$(dirname "$config")/JUCEConfigVersion.cmake" ]; then
         echo "$juce_path is neither a JUCE source tree (modules/juce_core/juce_core.h) nor an installed" \
-             "JUCE package (lib/cmake/JUCE-<version>/JUCEConfig.cmake)" >&2
+             "JUCE package (lib/cmake/JUCE-<version>/JUCEConfig.cmake and JUCEConfigVersion.cmake)" >&2
         exit 2
     fi
 
+    version=$(sed -n 's/^set(PACKAGE_VERSION "\([0-9.]*\)")/\1/p' "$(dirname "$config")/JUCEConfigVersion.cmake" | head -n 1)
     juce_option=("-DJUCE_DIR=$(dirname "$config")" "-DZENVAR_JUCE_DIR=")
 fi
 
-version=$(sed -n 's/^[[:space:]]*version:[[:space:]]*\([0-9.]*\).*/\1/p' "$juce_core_header" | head -n 1)
+if [ -z "$version" ]; then
+    echo "no JUCE version found in $juce_path" >&2
+    exit 2
+fi
 build_dir=${ZENVAR_BUILD_DIR:-build-juce-$version}
 jobs=${ZENVAR_JOBS:-$(nproc)}
 
