@@ -7,11 +7,37 @@ if(ZENVAR_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${ZENVAR_CCACHE}")
 endif()
 
-# Warnings for our own code (JUCE's module sources keep JUCE's own warning set).
+# Warnings for our own code: JUCE's recommended set, and with ZENVAR_WERROR they stop the build.
+# The framework's module sources that compile into a target of ours (the plug-in's shared code)
+# get the same warnings but never stop the build: that code is not ours to mend, and GCC 12 warns
+# about Debian's JUCE 7.0.5 (ListenerList's iterators) where it warns about nothing of ours.
 function(zenvar_set_warnings target)
     target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
     if(ZENVAR_WERROR)
-        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Werror>)
+        # Deferred to the end of configure, when the target has all of its own sources. A deferred
+        # call reads its variables when it runs, so the target's name is written in now.
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _zenvar_make_own_warnings_errors [[${target}]])")
+    endif()
+endfunction()
+
+# Marks the sources `target` lists itself (not the framework's, which reach it through the JUCE
+# module targets it links) to treat warnings as errors.
+function(_zenvar_make_own_warnings_errors target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(own_sources "")
+
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\$<")
+            get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+            list(APPEND own_sources "${path}")
+        endif()
+    endforeach()
+
+    if(own_sources)
+        set_property(SOURCE ${own_sources} TARGET_DIRECTORY ${target} APPEND PROPERTY
+            COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Werror>)
     endif()
 endfunction()
 
