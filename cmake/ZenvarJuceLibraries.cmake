@@ -11,6 +11,12 @@ set(ZENVAR_JUCE_DEFINITIONS
     JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
+# JUCE 7.0.5 has no DirectWrite text with MinGW (it would warn and turn it off): Windows builds made
+# here draw text through GDI.
+if(MINGW)
+    list(APPEND ZENVAR_JUCE_DEFINITIONS JUCE_USE_DIRECTWRITE=0)
+endif()
+
 # Links `consumer` against `library` (a static library holding JUCE modules) and gives it the
 # library's JUCE include paths and definitions, so both agree on every JUCE header.
 function(zenvar_link_juce_library consumer library)
@@ -47,4 +53,32 @@ function(zenvar_add_host_library target)
         target_link_libraries(${target} PUBLIC PkgConfig::ZENVAR_JUCE_CODECS)
     endif()
     zenvar_apply_sanitizers(${target})
+endfunction()
+
+# Debian's JUCE compiles against the system's zlib, PNG, JPEG, FLAC and Ogg Vorbis libraries: its
+# juce_core.h turns the framework's own copies off. On Linux, JUCE's CMake and the hosting library
+# above link them through pkg-config. A Windows build finds them in its sysroot
+# (scripts/windows/sysroot.sh) and attaches each to the module that includes its headers, so every
+# target compiling that module links it. A framework with its own copies needs none of this.
+function(zenvar_link_juce_system_libraries)
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+        return()
+    endif()
+
+    get_target_property(modules_dir juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+    file(STRINGS "${modules_dir}/juce_core/juce_core.h" own_copies_off REGEX "^#define JUCE_INCLUDE_ZLIB_CODE 0")
+
+    if(NOT own_copies_off)
+        return()
+    endif()
+
+    find_package(ZLIB REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    find_package(FLAC CONFIG REQUIRED)
+    find_package(Vorbis CONFIG REQUIRED)
+
+    target_link_libraries(juce_core INTERFACE ZLIB::ZLIB)
+    target_link_libraries(juce_graphics INTERFACE PNG::PNG JPEG::JPEG)
+    target_link_libraries(juce_audio_formats INTERFACE FLAC::FLAC Vorbis::vorbisenc Vorbis::vorbisfile)
 endfunction()

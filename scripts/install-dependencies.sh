@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
-# Runs as root (or through sudo); does nothing when everything is already there.
+# Installs the Debian packages the build and the tests need, when any is missing; with the argument
+# "windows", also those of the Windows build. Runs as root (or through sudo); does nothing when
+# everything is already there.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,12 @@ packages=(
     lv2-dev lilv-utils sordi liblilv-dev
     ardour
 )
+
+# The Windows build and its tests (scripts/build-windows.sh, scripts/test-windows.sh): MinGW-w64
+# cross compilers, zlib built with them, dpkg-dev for fetching Debian's source packages, and Wine.
+if [ "${1:-}" = windows ]; then
+    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

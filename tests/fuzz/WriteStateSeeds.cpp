@@ -95,13 +95,13 @@ int main (int argc, char** argv)
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, getBuiltBundle().getFullPathName());
+    format.findAllTypesForFile (found, getBuiltBundleForHosting());
 
     const auto classID = getComponentClassID();
 
     if (found.size() != 1 || classID.length() != 32)
     {
-        std::fprintf (stderr, "cannot load %s\n", getBuiltBundle().getFullPathName().toRawUTF8());
+        std::fprintf (stderr, "cannot load %s\n", getBuiltBundleForHosting().toRawUTF8());
         return 1;
     }
 

@@ -1,4 +1,5 @@
-// The built bundle loaded through JUCE's VST3 hosting, checked for what a host sees and hears.
+// The built bundle loaded through JUCE's VST3 hosting, checked for what a host sees and hears,
+// and its editor shown in a window.
 
 #include "support/BuiltBundle.h"
 #include "support/NoiseBuffer.h"
@@ -15,7 +16,7 @@ class HostedPluginTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto found = scan (zenvar::test::getBuiltBundle());
+        auto found = scan (juce::File (zenvar::test::getBuiltBundleForHosting()));
         ASSERT_EQ (found.size(), 1);
         description = *found[0];
     }
@@ -215,4 +216,24 @@ TEST_F (HostedPluginTest, AllBandsOnPassesTheAudioUntouched)
     for (int channel = 0; channel < 2; ++channel)
         for (int sample = 0; sample < 512; ++sample)
             ASSERT_EQ (buffer.getSample (channel, sample), input.getSample (channel, sample));
+}
+
+TEST_F (HostedPluginTest, EditorOpensInAWindowAt400By120)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    // Shown in a window of its own, as a host shows it: that attaches the plug-in's view to the
+    // window, and the plug-in sizes it for zoom 1.0.
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    ASSERT_NE (editor->getPeer(), nullptr);
+    EXPECT_EQ (editor->getWidth(), 400);
+    EXPECT_EQ (editor->getHeight(), 120);
+
+    editor->removeFromDesktop();
 }

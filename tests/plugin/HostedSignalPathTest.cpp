@@ -1,10 +1,12 @@
 // The built bundle's sound as a host hears it: four instances in link group 0, one band each,
-// split a signal into parts that add up to the all-pass response of the input.
+// split a signal into parts that add up to the all-pass response of the input; band 1 alone is
+// the fourth-order low-pass at the first crossover.
 
 #include "processor/BandSplitter.h"
 #include "processor/CrossoverFilter.h"
 #include "processor/CrossoverParameters.h"
 #include "support/BuiltBundle.h"
+#include "support/DspTestSupport.h"
 #include "support/NoiseBuffer.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ TEST (HostedSignalPath, FourInstancesInGroupZeroSumToTheAllPassOfTheInput)
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, zenvar::test::getBuiltBundle().getFullPathName());
+    format.findAllTypesForFile (found, zenvar::test::getBuiltBundleForHosting());
     ASSERT_EQ (found.size(), 1);
 
     constexpr double sampleRate = 48000.0;
@@ -107,5 +109,53 @@ TEST (HostedSignalPath, FourInstancesInGroupZeroSumToTheAllPassOfTheInput)
                 }
             }
         }
+    }
+}
+
+TEST (HostedSignalPath, BandOneAloneIsAFourthOrderLowPassAtTheFirstCrossover)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, zenvar::test::getBuiltBundleForHosting());
+    ASSERT_EQ (found.size(), 1);
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockLength = 512;
+    constexpr double crossoverHz = 160.0; // the first crossover's default
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockLength, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    for (int band = 0; band < 4; ++band)
+        instance->getParameters()[3 + band]->setValueNotifyingHost (band == 0 ? 1.0f : 0.0f);
+
+    // |H| of a fourth-order Linkwitz-Riley low-pass under the bilinear transform is 1 / (1 + r⁴),
+    // r = tan(πf/rate) / tan(πfc/rate): -6 dB at the crossover, 24 dB per octave below -24 dB.
+    // The all-passes of crossovers 2 and 3 that band 1 also goes through leave the level alone.
+    for (const auto frequencyHz : { 20.0, 80.0, 160.0, 320.0, 640.0, 2560.0 })
+    {
+        SCOPED_TRACE (::testing::Message() << frequencyHz << " Hz");
+        instance->prepareToPlay (sampleRate, blockLength);
+
+        auto signal = zenvar::test::makeSine (frequencyHz, sampleRate, static_cast<int> (sampleRate));
+
+        for (size_t start = 0; start < signal.size(); start += blockLength)
+        {
+            const auto length = static_cast<int> (std::min (static_cast<size_t> (blockLength), signal.size() - start));
+            juce::AudioBuffer<float> block (2, length);
+
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, 0, signal.data() + start, length);
+
+            juce::MidiBuffer midi;
+            instance->processBlock (block, midi);
+            std::copy_n (block.getReadPointer (1), length, signal.data() + start);
+        }
+
+        const auto r = std::tan (M_PI * frequencyHz / sampleRate) / std::tan (M_PI * crossoverHz / sampleRate);
+        const auto expectedDb = zenvar::test::toDecibels (1.0 / (1.0 + r * r * r * r));
+        const auto measuredDb = zenvar::test::toDecibels (zenvar::test::fitSineAmplitude (signal, frequencyHz, sampleRate, static_cast<int> (sampleRate / 2)));
+        EXPECT_NEAR (measuredDb, expectedDb, 0.02);
     }
 }

@@ -15,13 +15,18 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 using namespace zenvar::test;
 using Reading = StateStream::Reading;
@@ -166,10 +171,20 @@ std::string checkRow (const Row& row)
 /** The death-test child: checks the row, says what broke on stderr and exits 0 only if nothing did. */
 [[noreturn]] void checkRowAndExit (const Row& row)
 {
+   #if JUCE_WINDOWS
+    // Windows has no alarm(): a watchdog thread ends a hanging child instead.
+    std::thread ([]
+                 {
+                     std::this_thread::sleep_for (std::chrono::seconds (rowTimeLimitSeconds));
+                     std::_Exit (2);
+                 })
+        .detach();
+   #else
     // Saved states need no window system; without a display the bundle skips connecting to one,
     // which is most of the time a row takes otherwise.
     unsetenv ("DISPLAY");
     alarm (rowTimeLimitSeconds);
+   #endif
     const auto failures = checkRow (row);
     std::fputs (failures.c_str(), stderr);
     std::fflush (stderr);

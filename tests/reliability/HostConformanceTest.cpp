@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         juce::OwnedArray<juce::PluginDescription> found;
-        const auto bundle = getBuiltBundle().getFullPathName();
+        const auto bundle = getBuiltBundleForHosting();
         format.findAllTypesForFile (found, bundle);
         ASSERT_EQ (found.size(), 1) << bundle;
         description = *found[0];

@@ -17,6 +17,17 @@ inline juce::File getBuiltBundle()
     return getBuiltBundleBinary().getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
+/** What a host hands JUCE's VST3 hosting to find this build's plug-in: the bundle folder, except on
+    Windows, where JUCE 7.0.5's hosting opens only a file and so needs the binary inside it. */
+inline juce::String getBuiltBundleForHosting()
+{
+   #if JUCE_WINDOWS
+    return getBuiltBundleBinary().getFullPathName();
+   #else
+    return getBuiltBundle().getFullPathName();
+   #endif
+}
+
 /** A new instance of the built bundle, created through JUCE's VST3 hosting as a host creates one,
     or null with the reason in `error`. [message thread] */
 inline std::unique_ptr<juce::AudioPluginInstance> createBuiltBundleInstance (juce::VST3PluginFormat& format,
@@ -25,11 +36,11 @@ inline std::unique_ptr<juce::AudioPluginInstance> createBuiltBundleInstance (juc
                                                                              int blockSize = 512)
 {
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, getBuiltBundle().getFullPathName());
+    format.findAllTypesForFile (found, getBuiltBundleForHosting());
 
     if (found.size() != 1)
     {
-        error = "expected one plug-in in " + getBuiltBundle().getFullPathName() + ", found " + juce::String (found.size());
+        error = "expected one plug-in in " + getBuiltBundleForHosting() + ", found " + juce::String (found.size());
         return nullptr;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The built bundle's binary opened the way a Linux VST3 host opens it: the library loaded, its
-// module entry called and its exported factory taken.
+// The built bundle's binary opened the way a VST3 host opens it: the library loaded, its module
+// entry called and its exported factory taken.
 
 #include "support/BuiltBundle.h"
 #include "support/BundleComponent.h"
@@ -30,12 +30,9 @@ public:
             return;
         }
 
-        using ModuleEntry = bool (*) (void*);
-        auto moduleEntry = reinterpret_cast<ModuleEntry> (library.getFunction ("ModuleEntry"));
-
-        if (moduleEntry == nullptr || ! moduleEntry (library.getNativeHandle()))
+        if (! enterModule())
         {
-            error = "ModuleEntry is missing or failed";
+            error = juce::String (moduleEntryName) + " is missing or failed";
             return;
         }
 
@@ -57,7 +54,7 @@ public:
         using ModuleExit = bool (*)();
 
         if (enteredModule)
-            if (auto moduleExit = reinterpret_cast<ModuleExit> (library.getFunction ("ModuleExit")))
+            if (auto moduleExit = reinterpret_cast<ModuleExit> (library.getFunction (moduleExitName)))
                 moduleExit();
     }
 
@@ -71,6 +68,29 @@ public:
     std::unique_ptr<BundleComponent> createComponent() const { return std::make_unique<BundleComponent> (*factory); }
 
 private:
+    // The module entry and exit each platform's VST3 hosts call: Windows' takes no argument.
+   #if JUCE_WINDOWS
+    static constexpr const char* moduleEntryName = "InitDll";
+    static constexpr const char* moduleExitName = "ExitDll";
+
+    bool enterModule()
+    {
+        using ModuleEntry = bool (*)();
+        auto moduleEntry = reinterpret_cast<ModuleEntry> (library.getFunction (moduleEntryName));
+        return moduleEntry != nullptr && moduleEntry();
+    }
+   #else
+    static constexpr const char* moduleEntryName = "ModuleEntry";
+    static constexpr const char* moduleExitName = "ModuleExit";
+
+    bool enterModule()
+    {
+        using ModuleEntry = bool (*) (void*);
+        auto moduleEntry = reinterpret_cast<ModuleEntry> (library.getFunction (moduleEntryName));
+        return moduleEntry != nullptr && moduleEntry (library.getNativeHandle());
+    }
+   #endif
+
     juce::DynamicLibrary library;
     Steinberg::IPluginFactory* factory = nullptr;
     bool enteredModule = false;

@@ -48,29 +48,23 @@ inline double ulpDistance (float a, double exact)
     return std::fabs (static_cast<double> (a) - exact) / ulp;
 }
 
-/** Runs a sine of amplitude 1 at `frequencyHz` through `process` (one sample in, one out) for two
-    seconds and returns the output's peak amplitude over the second second, by least squares
-    against sine and cosine so that the figure does not depend on where the peaks fall. */
-inline double measureSineGain (const std::function<float (float)>& process, double frequencyHz, double sampleRate)
+/** The amplitude of the sine at `frequencyHz` (phase 0 at sample 0) in `output` from `firstSample`
+    on, by least squares against sine and cosine so that the figure does not depend on where the
+    peaks fall. */
+inline double fitSineAmplitude (const std::vector<float>& output, double frequencyHz, double sampleRate, int firstSample)
 {
-    const auto length = static_cast<int> (sampleRate * 2.0);
-    const auto settle = length / 2;
     double sinSum = 0.0, cosSum = 0.0, sinSquares = 0.0, cosSquares = 0.0, crossSum = 0.0;
 
-    for (int n = 0; n < length; ++n)
+    for (auto n = static_cast<size_t> (firstSample); n < output.size(); ++n)
     {
-        const auto phase = 2.0 * M_PI * frequencyHz * n / sampleRate;
-        const auto y = static_cast<double> (process (static_cast<float> (std::sin (phase))));
-
-        if (n >= settle)
-        {
-            const auto s = std::sin (phase), c = std::cos (phase);
-            sinSum += y * s;
-            cosSum += y * c;
-            sinSquares += s * s;
-            cosSquares += c * c;
-            crossSum += s * c;
-        }
+        const auto phase = 2.0 * M_PI * frequencyHz * static_cast<double> (n) / sampleRate;
+        const auto y = static_cast<double> (output[n]);
+        const auto s = std::sin (phase), c = std::cos (phase);
+        sinSum += y * s;
+        cosSum += y * c;
+        sinSquares += s * s;
+        cosSquares += c * c;
+        crossSum += s * c;
     }
 
     // Solve the 2x2 normal equations for y ≈ a·sin + b·cos.
@@ -78,6 +72,29 @@ inline double measureSineGain (const std::function<float (float)>& process, doub
     const auto a = (sinSum * cosSquares - cosSum * crossSum) / determinant;
     const auto b = (cosSum * sinSquares - sinSum * crossSum) / determinant;
     return std::sqrt (a * a + b * b);
+}
+
+/** `length` samples of a sine of amplitude 1 at `frequencyHz`, phase 0 at sample 0. */
+inline std::vector<float> makeSine (double frequencyHz, double sampleRate, int length)
+{
+    std::vector<float> sine (static_cast<size_t> (length));
+
+    for (size_t n = 0; n < sine.size(); ++n)
+        sine[n] = static_cast<float> (std::sin (2.0 * M_PI * frequencyHz * static_cast<double> (n) / sampleRate));
+
+    return sine;
+}
+
+/** Runs a sine of amplitude 1 at `frequencyHz` through `process` (one sample in, one out) for two
+    seconds and returns the output's amplitude over the second second (fitSineAmplitude). */
+inline double measureSineGain (const std::function<float (float)>& process, double frequencyHz, double sampleRate)
+{
+    auto signal = makeSine (frequencyHz, sampleRate, static_cast<int> (sampleRate * 2.0));
+
+    for (auto& sample : signal)
+        sample = process (sample);
+
+    return fitSineAmplitude (signal, frequencyHz, sampleRate, static_cast<int> (signal.size() / 2));
 }
 
 inline double toDecibels (double gain) { return 20.0 * std::log10 (gain); }
