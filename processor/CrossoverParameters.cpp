@@ -29,7 +29,11 @@ float frequencyToNormalised (float frequencyHz, int tableRow) noexcept
     // NaN fails this comparison as well, so it lands on the minimum.
     const auto hz = frequencyHz >= row.minimum ? std::fmin (frequencyHz, row.maximum) : row.minimum;
     const auto proportion = (hz - row.minimum) / (row.maximum - row.minimum);
-    return std::pow (proportion, 0.5f);
+
+    // The square root is correctly rounded on every platform; powf (x, 0.5f) is not (glibc's
+    // misses by one unit for about one float in 1600, MinGW's does not), so a saved state would
+    // load with different parameter values on Linux and on Windows.
+    return std::sqrt (proportion);
 }
 
 } // namespace zenvar

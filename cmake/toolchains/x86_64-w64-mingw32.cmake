@@ -26,6 +26,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config too sees only the Windows libraries, never the build machine's.
+set(ENV{PKG_CONFIG_LIBDIR} "${ZENVAR_WINDOWS_SYSROOT}/lib/pkgconfig:/usr/${ZENVAR_MINGW_TRIPLET}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+
 # libz-mingw-w64-dev also has an import library for zlib1.dll, which FindZLIB would prefer.
 set(ZLIB_USE_STATIC_LIBS ON)
 

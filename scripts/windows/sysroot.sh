@@ -11,8 +11,8 @@
 # source versions the package lists offer. Otherwise it is built again beside the old one and
 # swapped in when complete, so an interrupted build never leaves a half sysroot behind.
 #
-# ZENVAR_CACHE_DIR chooses the cache folder (default ~/.cache/zenvar). Needs root or sudo only the
-# first time, to add Debian's source package lists (deb-src) next to the binary ones.
+# ZENVAR_CACHE_DIR chooses the cache folder (default ~/.cache/zenvar). The first run adds Debian's
+# source package lists next to the binary ones (scripts/windows/debian-source-lists.sh, root or sudo).
 set -euo pipefail
 
 repository=$(cd "$(dirname "$0")/../.." && pwd)
@@ -33,62 +33,7 @@ timed() {
     log "$1: $((SECONDS - start)) s"
 }
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-
 #==============================================================================
-# Source package lists: every enabled Debian entry of the machine's package lists, again as deb-src,
-# in files of their own. Nothing is added when source lists are configured already.
-deb_src_file=/etc/apt/sources.list.d/zenvar-deb-src
-
-has_source_lists() {
-    apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx Sources
-}
-
-# The files holding the machine's Debian package lists.
-debian_list_files() {
-    apt-get indextargets --format '$(SOURCESENTRY)' 'Identifier: Packages' 'Origin: Debian' | sed 's/:[0-9]*$//' | sort -u
-}
-
-# deb822 stanzas of `file` that carry binary packages, again with "Types: deb-src".
-deb_src_stanzas() {
-    awk '
-        function flush() {
-            if (stanza != "" && binary && enabled) { printf "%s%s", separator, stanza; separator = "\n" }
-            stanza = ""; binary = 0; enabled = 1
-        }
-        BEGIN { enabled = 1 }
-        /^[ \t]*$/ { flush(); next }
-        /^#/ { next }
-        /^Types:/ { if ($0 ~ /[ \t]deb([ \t]|$)/) binary = 1; stanza = stanza "Types: deb-src\n"; next }
-        /^Enabled:[ \t]*[Nn]o/ { enabled = 0 }
-        { stanza = stanza $0 "\n" }
-        END { flush() }' "$1"
-}
-
-ensure_source_lists() {
-    has_source_lists && return
-
-    log "adding Debian's source package lists ($deb_src_file.sources / .list)"
-    local stanzas="" lines=""
-
-    for file in $(debian_list_files); do
-        case "$file" in
-            *.sources) stanzas+=$(deb_src_stanzas "$file")$'\n\n' ;;
-            *) lines+=$(sed -n 's/^[ \t]*deb[ \t]/deb-src /p' "$file")$'\n' ;;
-        esac
-    done
-
-    [ -z "${stanzas//$'\n'/}" ] || printf '%s' "$stanzas" | "${sudo_cmd[@]}" tee "$deb_src_file.sources" >/dev/null
-    [ -z "${lines//$'\n'/}" ] || printf '%s' "$lines" | "${sudo_cmd[@]}" tee "$deb_src_file.list" >/dev/null
-    "${sudo_cmd[@]}" apt-get update -qq -o DPkg::Lock::Timeout=600
-
-    if ! has_source_lists; then
-        echo "No Debian source package lists could be added (see $deb_src_file.*)" >&2
-        exit 1
-    fi
-}
-
 # The versions of a source package the lists offer, newest first.
 source_versions() {
     apt-cache showsrc --only-source "$1" | sed -n 's/^Version: //p' | sort_debian_versions
@@ -174,7 +119,9 @@ build_cmake_project() {
 }
 
 build_libpng() {
-    build_cmake_project libpng "$(fetch_source libpng1.6)" \
+    local source
+    source=$(fetch_source libpng1.6)
+    build_cmake_project libpng "$source" \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
 }
 
@@ -199,7 +146,9 @@ build_libjpeg() {
 build_kissfft() {
     # Not a Unix target, so KISS FFT's CMake file skips GNUInstallDirs and would install into the
     # root of the file system: the folders are given here.
-    build_cmake_project kissfft "$(fetch_source kissfft)" \
+    local source
+    source=$(fetch_source kissfft)
+    build_cmake_project kissfft "$source" \
         -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF \
         -DKISSFFT_PKGCONFIG=OFF -DKISSFFT_OPENMP=OFF \
         -DCMAKE_INSTALL_INCLUDEDIR:STRING=include -DCMAKE_INSTALL_LIBDIR:STRING=lib \
@@ -207,16 +156,22 @@ build_kissfft() {
 }
 
 build_libogg() {
-    build_cmake_project libogg "$(fetch_source libogg)" -DINSTALL_DOCS=OFF
+    local source
+    source=$(fetch_source libogg)
+    build_cmake_project libogg "$source" -DINSTALL_DOCS=OFF
 }
 
 build_libvorbis() {
-    build_cmake_project libvorbis "$(fetch_source libvorbis)"
+    local source
+    source=$(fetch_source libvorbis)
+    build_cmake_project libvorbis "$source"
 }
 
 build_flac() {
     # The stack protector and fortified sources would pull in MinGW's libssp.
-    build_cmake_project flac "$(fetch_source flac)" \
+    local source
+    source=$(fetch_source flac)
+    build_cmake_project flac "$source" \
         -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
         -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON \
         -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
@@ -227,7 +182,7 @@ build_googletest() {
 }
 
 #==============================================================================
-ensure_source_lists
+bash "$repository/scripts/windows/debian-source-lists.sh"
 key=$(compute_key)
 
 if [ -f "$sysroot/zenvar-sysroot.key" ] && [ "$(cat "$sysroot/zenvar-sysroot.key")" = "$key" ]; then

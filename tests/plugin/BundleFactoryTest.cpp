@@ -30,13 +30,13 @@ using Steinberg::PClassInfo;
 using Steinberg::PClassInfo2;
 using Steinberg::PFactoryInfo;
 
+/** A class ID in 32 hexadecimal digits as the VST3 SDK writes it (FUID::toString), the form hosts
+    store. On Windows the SDK keeps the 16 bytes in the order of a COM GUID, whose first eight
+    bytes are three little-endian numbers, so there the raw bytes differ from the written form. */
 std::string hexOf (const Steinberg::TUID id)
 {
-    std::string text;
-
-    for (int i = 0; i < 16; ++i)
-        text += juce::String::toHexString ((juce::uint8) id[i]).paddedLeft ('0', 2).toUpperCase().toStdString();
-
+    char text[33] = {};
+    Steinberg::FUID::fromTUID (id).toString (text);
     return text;
 }
 

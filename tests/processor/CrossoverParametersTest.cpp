@@ -40,6 +40,21 @@ TEST (CrossoverMapping, RoundTripRoundsAsSinglePrecisionDoes)
     EXPECT_EQ (normalisedToFrequency (frequencyToNormalised (5000.0f, 2)), 5000.0f);
 }
 
+TEST (CrossoverMapping, FrequenciesMapToTheCorrectlyRoundedSquareRoot)
+{
+    // The same normalised value for the same saved frequency on every platform: the single-precision
+    // square root of the proportion, correctly rounded (the double root rounded to float is).
+    for (int row = 0; row < numCrossovers; ++row)
+    {
+        for (auto hz = 20.0f; hz <= 20000.0f; hz += 1.0f / 64.0f)
+        {
+            const auto proportion = (hz - 20.0f) / (20000.0f - 20.0f);
+            ASSERT_EQ (frequencyToNormalised (hz, row), static_cast<float> (std::sqrt (static_cast<double> (proportion))))
+                << hz << " Hz, crossover " << row + 1;
+        }
+    }
+}
+
 TEST (CrossoverMapping, FrequenciesOutsideTheRangeGiveValidNormalisedValues)
 {
     struct Case
@@ -93,13 +108,17 @@ TEST (CrossoverParameters, BandSwitchDecodingAgreesWithRoundingHalfAwayFromZero)
 {
     // The audio thread decodes switches with a comparison instead of rounding; both must agree
     // on every float, so sweep all floats from 2^-3 to 2^3 of both signs (the boundary and its
-    // neighbours included) plus the values beyond.
+    // neighbours included) plus the values beyond. The floats are rounded in double precision,
+    // where their halfway test is exact: MinGW-w64's roundf rounds the float just below 0.5 up.
+    const auto roundsToNonZero = [] (float v)
+    { return ! zenvar::exactlyEqual (std::round (static_cast<double> (v)), 0.0); };
+
     for (const auto sign : { 1.0f, -1.0f })
     {
         for (auto v = 0.125f; v <= 8.0f; v = std::nextafter (v, 16.0f))
-            ASSERT_EQ (isBandSwitchOn (sign * v), ! zenvar::exactlyEqual (std::round (sign * v), 0.0f)) << sign * v;
+            ASSERT_EQ (isBandSwitchOn (sign * v), roundsToNonZero (sign * v)) << sign * v;
 
         for (const auto v : { 0.0f, 1.0e-30f, std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity() })
-            EXPECT_EQ (isBandSwitchOn (sign * v), ! zenvar::exactlyEqual (std::round (sign * v), 0.0f)) << sign * v;
+            EXPECT_EQ (isBandSwitchOn (sign * v), roundsToNonZero (sign * v)) << sign * v;
     }
 }

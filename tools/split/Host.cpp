@@ -20,6 +20,18 @@ juce::String describeInstance (int index)
 {
     return "instance " + juce::String (index + 1) + " of " + juce::String (Host::numBands);
 }
+
+/** What JUCE's VST3 hosting is handed to load `bundle`: the bundle folder, except on Windows,
+    where JUCE 7.0.5's hosting opens only a file, the binary inside the folder. */
+juce::String getPathForHosting (const juce::File& bundle)
+{
+   #if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName()).getFullPathName();
+   #endif
+
+    return bundle.getFullPathName();
+}
 } // namespace
 
 //==============================================================================
@@ -65,7 +77,7 @@ void Host::loadInstances (const juce::File& bundle)
                          " or point --plugin at a Zenvar.vst3 bundle.");
 
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
+    format.findAllTypesForFile (found, getPathForHosting (bundle));
 
     if (found.isEmpty())
         throw Failure (bundle.getFullPathName()
