@@ -7,7 +7,7 @@
 #   ZENVAR_WINDOWS_SYSROOT, where scripts/windows/sysroot.sh builds the others. Packages outside
 #   those roots, such as Debian's JUCE, need their folder given (JUCE_DIR).
 # - Programs built with it run under Wine (CMAKE_CROSSCOMPILING_EMULATOR), so CTest can run the
-#   tests here.
+#   tests here, inside a Wine session (scripts/windows/wine-session.sh).
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -37,7 +37,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 
-find_program(ZENVAR_WINE wine)
-if(ZENVAR_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${ZENVAR_WINE}")
-endif()
+# Under Wine, through a script that keeps Wine's own programs off CTest's pipes.
+get_filename_component(ZENVAR_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../../scripts/windows/wine-run.sh" ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR bash "${ZENVAR_WINE_RUN}")

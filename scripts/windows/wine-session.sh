@@ -7,8 +7,9 @@
 # - The prefix is private to the caller's build folder: created on first use, reused later.
 # - One wineserver serves the whole session. Started here as a persistent server, every Wine
 #   program the command starts (each test is one) connects to it instead of starting and
-#   stopping its own. Its input and output are detached: a server holding the caller's pipes would
-#   keep a waiting CTest waiting forever.
+#   stopping its own. It and Wine's background programs run with their input and output detached:
+#   holding the caller's pipes, they would keep a CTest that waits for the end of its output
+#   waiting forever.
 set -euo pipefail
 
 export WINEPREFIX=$(realpath -m "$1")
@@ -27,10 +28,11 @@ mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    start=$SECONDS
-    wine wineboot --init </dev/null >/dev/null 2>&1
-    echo "[wine] prefix $WINEPREFIX created in $((SECONDS - start)) s"
-fi
+# The session's first Wine program creates the prefix if needed and starts Wine's own background
+# programs (services, device drivers, the desktop), which inherit its input and output and live as
+# long as the server. Started here with theirs detached, they cannot hold the command's pipes.
+start=$SECONDS
+wine wineboot </dev/null >/dev/null 2>&1
+echo "[wine] session in $WINEPREFIX ready in $((SECONDS - start)) s"
 
 "$@"

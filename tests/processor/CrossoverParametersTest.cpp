@@ -108,10 +108,14 @@ TEST (CrossoverParameters, BandSwitchDecodingAgreesWithRoundingHalfAwayFromZero)
 {
     // The audio thread decodes switches with a comparison instead of rounding; both must agree
     // on every float, so sweep all floats from 2^-3 to 2^3 of both signs (the boundary and its
-    // neighbours included) plus the values beyond. The floats are rounded in double precision,
-    // where their halfway test is exact: MinGW-w64's roundf rounds the float just below 0.5 up.
+    // neighbours included) plus the values beyond. The rounding is spelled out: in double
+    // precision v ± 0.5 is exact for every float, and floor and ceil are exact everywhere, whereas
+    // MinGW-w64's round and roundf round the float just below 0.5 up to 1.
     const auto roundsToNonZero = [] (float v)
-    { return ! zenvar::exactlyEqual (std::round (static_cast<double> (v)), 0.0); };
+    {
+        const auto x = static_cast<double> (v);
+        return ! zenvar::exactlyEqual (x >= 0.0 ? std::floor (x + 0.5) : std::ceil (x - 0.5), 0.0);
+    };
 
     for (const auto sign : { 1.0f, -1.0f })
     {

@@ -3,6 +3,8 @@
 # build:
 #   cmake -DOBJDUMP=<x86_64-w64-mingw32-objdump> -DBINARY=<dll or exe> -P WindowsImportsCheck.cmake
 
+cmake_minimum_required(VERSION 3.22)
+
 # Windows' own libraries that JUCE, the C run-time and our code use (msvcrt.dll is the C run-time
 # every Windows version carries). A library missing here is either a new system library to add,
 # or one that must be linked statically instead.
