@@ -107,8 +107,14 @@ build_cmake_project() {
     shift 2
     local build="$builds_dir/$name"
 
+    # A rebuild (a new key) takes what the compiler cache still holds from the last one.
+    local launcher=()
+    if command -v ccache >/dev/null; then
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+
     cd "$builds_dir" # relative paths given on the command line resolve here, never in the repository
-    cmake -S "$source" -B "$build" -G Ninja --toolchain "$toolchain" \
+    cmake -S "$source" -B "$build" -G Ninja --toolchain "$toolchain" "${launcher[@]}" \
         -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$new_sysroot" \
         -DZENVAR_WINDOWS_SYSROOT="$new_sysroot" \

@@ -11,6 +11,7 @@
 #include "processor/AnalysisFeed.h"
 #include "processor/BandSplitter.h"
 #include "processor/CrossoverParameters.h"
+#include "processor/LaneWidth.h"
 #include "support/DspTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -102,13 +103,13 @@ const SplitterCase splitterCases[] = {
 
 /** Every output sample of a band splitter fed noise in blocks of varying length, its crossovers
     moved to new places on the square-law scale every few blocks. */
-std::string runSplitter (const SplitterCase& c)
+std::string runSplitter (const SplitterCase& c, LaneWidth laneWidth)
 {
     constexpr int totalSamples = 1 << 15;
     constexpr int blockLengths[] = { 512, 1, 480, 64, 1024, 17 };
 
     PortableNoise noise (0x5eed1234u);
-    BandSplitter splitter;
+    BandSplitter splitter (laneWidth);
     splitter.prepare (c.sampleRate);
     BitDigest digest;
     std::vector<std::vector<float>> block (static_cast<size_t> (c.numChannels));
@@ -189,13 +190,13 @@ std::string runAnalysisFeed()
     return digest.toString();
 }
 
-/** Every case's name and digest, in a fixed order. */
-std::map<std::string, std::string> computeAll()
+/** Every case's name and digest, in a fixed order, with the band splitters on `laneWidth` lanes. */
+std::map<std::string, std::string> computeAll (LaneWidth laneWidth)
 {
     std::map<std::string, std::string> results;
 
     for (const auto& c : splitterCases)
-        results[c.name] = runSplitter (c);
+        results[c.name] = runSplitter (c, laneWidth);
 
     results["crossover mapping, both ways"] = runCrossoverMapping();
     results["spectrum frames, square wave in noise"] = runAnalysisFeed();
@@ -241,24 +242,35 @@ void writeReference (const std::map<std::string, std::string>& results)
 
 TEST (EngineReferenceOutput, EveryCaseGivesTheBitsTheLinuxBuildGave)
 {
-    const auto results = computeAll();
-
     if (std::getenv ("ZENVAR_WRITE_ENGINE_REFERENCE") != nullptr)
     {
-        writeReference (results);
+        writeReference (computeAll (LaneWidth::four));
         GTEST_SKIP() << "wrote " << referencePath;
     }
 
     const auto reference = readReference();
     ASSERT_FALSE (reference.empty()) << "no reference output in " << referencePath;
-    EXPECT_EQ (reference.size(), results.size()) << "the file and the test list different cases: write the file again";
 
-    for (const auto& [name, digest] : results)
+    // Both engine paths the processor may take here (eight lanes only where it has AVX) must
+    // give the reference's bits.
+    std::vector<LaneWidth> laneWidths { LaneWidth::four };
+
+    if (getWidestLaneWidth() == LaneWidth::eight)
+        laneWidths.push_back (LaneWidth::eight);
+
+    for (const auto laneWidth : laneWidths)
     {
-        SCOPED_TRACE (name);
-        const auto expected = reference.find (name);
-        ASSERT_NE (expected, reference.end()) << "case missing from " << referencePath;
-        EXPECT_EQ (digest, expected->second);
+        SCOPED_TRACE (::testing::Message() << static_cast<int> (laneWidth) << " lanes");
+        const auto results = computeAll (laneWidth);
+        EXPECT_EQ (reference.size(), results.size()) << "the file and the test list different cases: write the file again";
+
+        for (const auto& [name, digest] : results)
+        {
+            SCOPED_TRACE (name);
+            const auto expected = reference.find (name);
+            ASSERT_NE (expected, reference.end()) << "case missing from " << referencePath;
+            EXPECT_EQ (digest, expected->second);
+        }
     }
 }
 
