@@ -116,19 +116,16 @@ TEST (HostedSignalPath, BandOneAloneIsAFourthOrderLowPassAtTheFirstCrossover)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, zenvar::test::getBuiltBundleForHosting());
-    ASSERT_EQ (found.size(), 1);
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockLength = 512;
-    constexpr double crossoverHz = 160.0; // the first crossover's default
+    const auto crossoverHz = zenvar::getDefaultCrossoversHz<double>()[0]; // where band 1 ends
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockLength, error);
+    auto instance = zenvar::test::createBuiltBundleInstance (format, error, sampleRate, blockLength);
     ASSERT_NE (instance, nullptr) << error;
 
-    for (int band = 0; band < 4; ++band)
-        instance->getParameters()[3 + band]->setValueNotifyingHost (band == 0 ? 1.0f : 0.0f);
+    for (int band = 0; band < zenvar::numBands; ++band)
+        instance->getParameters()[zenvar::firstBandSwitchIndex + band]->setValueNotifyingHost (band == 0 ? 1.0f : 0.0f);
 
     // |H| of a fourth-order Linkwitz-Riley low-pass under the bilinear transform is 1 / (1 + r⁴),
     // r = tan(πf/rate) / tan(πfc/rate): -6 dB at the crossover, 24 dB per octave below -24 dB.
