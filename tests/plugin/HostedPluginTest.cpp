@@ -3,6 +3,7 @@
 
 #include "support/BuiltBundle.h"
 #include "support/NoiseBuffer.h"
+#include "tools/shared/ScopedStandaloneHost.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -52,6 +53,8 @@ protected:
         return bands;
     }
 
+    // A host program, as far as JUCE's window system is concerned (the editor test opens a window).
+    zenvar::tools::ScopedStandaloneHost standaloneHost;
     juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
     juce::PluginDescription description;

@@ -14,6 +14,7 @@
 // before it is taken for a fault. That is why this is a tool and not part of the test suite.
 
 #include "tools/shared/ArgumentCursor.h"
+#include "tools/shared/ScopedStandaloneHost.h"
 #include "tools/window-check/PrivateXServer.h"
 #include "tools/window-check/WindowCheck.h"
 
@@ -31,24 +32,6 @@ using namespace zenvar::windowcheck;
 
 namespace
 {
-/** Makes JUCE treat this program as a standalone application, as any JUCE host program is, for
-    as long as it exists: only then does JUCE make Xlib thread-safe and install its X error
-    handler, which ignores the harmless errors of a display without a window manager (Xlib's
-    default handler would end the process). Nothing ever creates the application object. */
-class ScopedStandaloneHost
-{
-public:
-    ScopedStandaloneHost()
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
-        { return nullptr; };
-    }
-    ~ScopedStandaloneHost() { juce::JUCEApplicationBase::createInstance = nullptr; }
-
-    ScopedStandaloneHost (const ScopedStandaloneHost&) = delete;
-    ScopedStandaloneHost& operator= (const ScopedStandaloneHost&) = delete;
-};
-
 int runCheck (const juce::File& bundle, const juce::File& outputFolder)
 {
     juce::VST3PluginFormat format;
@@ -157,7 +140,7 @@ int main (int argc, char* argv[])
 
     // The host opens its X connection before the plug-in's own copy of JUCE opens another on its
     // message thread.
-    const ScopedStandaloneHost standaloneHost;
+    const tools::ScopedStandaloneHost standaloneHost;
     const juce::ScopedJuceInitialiser_GUI juce;
 
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
