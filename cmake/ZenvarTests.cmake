@@ -31,12 +31,18 @@ function(zenvar_add_test_suite target juce_library)
     endif()
 
     # A cross-built program is asked for its tests when CTest runs it (through its emulator), not
-    # while it is being built.
+    # while it is being built. Under the emulator every process starts many times slower (Wine),
+    # which tests that start one process per case feel most: the time limits grow with it.
     if(CMAKE_CROSSCOMPILING)
         set(discovery_mode PRE_TEST)
+        set(time_limit_seconds 1800)
+        set(discovery_time_limit_seconds 300)
     else()
         set(discovery_mode POST_BUILD)
+        set(time_limit_seconds 600)
+        set(discovery_time_limit_seconds 60)
     endif()
 
-    gtest_discover_tests(${target} DISCOVERY_MODE ${discovery_mode} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    gtest_discover_tests(${target} DISCOVERY_MODE ${discovery_mode} DISCOVERY_TIMEOUT ${discovery_time_limit_seconds}
+                         PROPERTIES TIMEOUT ${time_limit_seconds})
 endfunction()
