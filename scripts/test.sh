@@ -21,8 +21,8 @@ fi
 
 "${run_display[@]}" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 
-# The Windows build, its tests run under Wine (scripts/test-windows.sh): off until its cross-build
-# follows the framework's codec linking through pkg-config; ZENVAR_WITH_WINDOWS=1 runs it.
+# The Windows build, its tests run under Wine (scripts/test-windows.sh): off until it has run end to
+# end again since the framework's codecs are linked through pkg-config; ZENVAR_WITH_WINDOWS=1 runs it.
 [ "${ZENVAR_WITH_WINDOWS:-0}" != 1 ] || bash scripts/test-windows.sh
 
 # Sanitizer builds and runs (scripts/sanitize.sh); ZENVAR_SKIP_SANITIZERS=1 skips them.

@@ -216,5 +216,7 @@ timed build_googletest
 echo "$key" >"$new_sysroot/zenvar-sysroot.key"
 rm -rf "$sysroot" "$sources_dir" "$builds_dir"
 mv "$new_sysroot" "$sysroot"
+# The libraries' pkg-config files name the folder they were installed into.
+sed -i "s|$new_sysroot|$sysroot|g" "$sysroot"/lib/pkgconfig/*.pc
 log "built in $((SECONDS - start)) s"
 echo "$sysroot"
