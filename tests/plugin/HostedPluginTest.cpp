@@ -84,7 +84,14 @@ TEST_F (HostedPluginTest, ScanOfTheBinaryAndAnInstanceShowStereoInAndOutUnderThe
     ASSERT_TRUE (copyFolder.createDirectory());
     ASSERT_TRUE (bundle.copyDirectoryTo (copy));
     copy.getChildFile ("Contents/Resources/moduleinfo.json").deleteFile();
-    const auto binaryScan = scan (copy);
+
+    // JUCE's VST3 hosting on Windows finds a plug-in only from the binary inside the bundle.
+   #if JUCE_WINDOWS
+    const auto scanned = copy.getChildFile (zenvar::test::getBuiltBundleBinary().getRelativePathFrom (bundle));
+   #else
+    const auto scanned = copy;
+   #endif
+    const auto binaryScan = scan (scanned);
     copyFolder.deleteRecursively();
 
     auto instance = createInstance();
