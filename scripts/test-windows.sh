@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows stage of scripts/test.sh (run when ZENVAR_WITH_WINDOWS=1): cross-builds the plug-in
+# The Windows stage of scripts/test.sh (ZENVAR_SKIP_WINDOWS=1 skips it there): cross-builds the plug-in
 # and its Windows test programs (scripts/build-windows.sh --tests) and runs them under Wine through
 # CTest, all in one private X display and one Wine session (scripts/windows/wine-session.sh):
 #   - the engine's unit tests, including its output against the Linux build's (bit for bit);

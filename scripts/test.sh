@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (plug-in, tests, tools, benchmarks) and runs every test, then (when asked) the
-# Windows stage (scripts/test-windows.sh) and the sanitizer runs (scripts/sanitize.sh).
+# Builds everything (plug-in, tests, tools, benchmarks) and runs every test, then the Windows stage
+# (scripts/test-windows.sh) and the sanitizer runs (scripts/sanitize.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,9 +21,8 @@ fi
 
 "${run_display[@]}" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 
-# The Windows build, its tests run under Wine (scripts/test-windows.sh): off until it has run end to
-# end again since the framework's codecs are linked through pkg-config; ZENVAR_WITH_WINDOWS=1 runs it.
-[ "${ZENVAR_WITH_WINDOWS:-0}" != 1 ] || bash scripts/test-windows.sh
+# The Windows build and its tests under Wine (scripts/test-windows.sh); ZENVAR_SKIP_WINDOWS=1 skips them.
+[ "${ZENVAR_SKIP_WINDOWS:-0}" = 1 ] || bash scripts/test-windows.sh
 
 # Sanitizer builds and runs (scripts/sanitize.sh); ZENVAR_SKIP_SANITIZERS=1 skips them.
 [ "${ZENVAR_SKIP_SANITIZERS:-0}" = 1 ] || bash scripts/sanitize.sh
