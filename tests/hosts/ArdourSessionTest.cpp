@@ -12,7 +12,7 @@
 
 #include "hosts/ArdourSession.h"
 #include "hosts/ArdourSessionFile.h"
-#include "hosts/PowerSpectrum.h"
+#include "hosts/FrequencyPowerMeter.h"
 #include "processor/CrossoverParameters.h"
 #include "support/NoiseBuffer.h"
 #include "support/ReferenceBandSplitter.h"
@@ -26,7 +26,7 @@
 using zenvar::test::ArdourSession;
 using zenvar::test::ArdourSessionFile;
 using zenvar::test::PluginFormat;
-using zenvar::test::PowerSpectrum;
+using zenvar::test::FrequencyPowerMeter;
 
 namespace
 {
@@ -278,7 +278,7 @@ TEST_P (ArdourSessionTest, ArdourListsOneZenvarPerTrackWithTheSevenParameters)
 
 TEST_P (ArdourSessionTest, EachTrackHoldsItsOwnBand)
 {
-    const PowerSpectrum input (run().input, sampleRate);
+    const FrequencyPowerMeter input (run().input, sampleRate);
 
     for (int track = 1; track <= numTracks; ++track)
     {
@@ -287,7 +287,7 @@ TEST_P (ArdourSessionTest, EachTrackHoldsItsOwnBand)
         EXPECT_LT (zenvar::test::getResidualDecibels (run().saved[(size_t) track - 1], splitBand (run().input, defaultCrossoversHz, track), run().input), -120.0)
             << "track " << track;
 
-        const PowerSpectrum output (run().saved[(size_t) track - 1], sampleRate);
+        const FrequencyPowerMeter output (run().saved[(size_t) track - 1], sampleRate);
 
         for (int band = 1; band <= 4; ++band)
         {
@@ -313,7 +313,7 @@ TEST_P (ArdourSessionTest, TheFourExportsSumBackToTheInputInEveryThirdOctave)
         for (int channel = 0; channel < 2; ++channel)
             sum.addFrom (channel, 0, exported, channel, 0, inputLength);
 
-    const PowerSpectrum input (run().input, sampleRate), output (sum, sampleRate);
+    const FrequencyPowerMeter input (run().input, sampleRate), output (sum, sampleRate);
 
     // Third octaves from 50 Hz to 16 kHz: centres 1000 * 2^(n/3), n = -13 to 12.
     for (int n = -13; n <= 12; ++n)

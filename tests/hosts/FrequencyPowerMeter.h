@@ -11,16 +11,16 @@ namespace zenvar::test
     overlapping by half, their squared magnitudes summed over frames and channels. Comparing two
     spectra of signals of the same length band by band gives the level of one relative to the other
     in that band. */
-class PowerSpectrum
+class FrequencyPowerMeter
 {
 public:
-    PowerSpectrum (const juce::AudioBuffer<float>& signal, double sampleRate);
+    FrequencyPowerMeter (const juce::AudioBuffer<float>& signal, double sampleRate);
 
     /** The summed power of the bins whose centre frequency lies in [lowHz, highHz). */
     double getPowerBetween (double lowHz, double highHz) const;
 
     /** The level of this spectrum relative to `reference` in [lowHz, highHz), in dB. */
-    double getLevelRelativeTo (const PowerSpectrum& reference, double lowHz, double highHz) const;
+    double getLevelRelativeTo (const FrequencyPowerMeter& reference, double lowHz, double highHz) const;
 
 private:
     std::vector<double> power;

@@ -1,4 +1,4 @@
-#include "hosts/PowerSpectrum.h"
+#include "hosts/FrequencyPowerMeter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -10,7 +10,7 @@ constexpr int fftOrder = 15;
 constexpr int frameLength = 1 << fftOrder;
 } // namespace
 
-PowerSpectrum::PowerSpectrum (const juce::AudioBuffer<float>& signal, double sampleRate)
+FrequencyPowerMeter::FrequencyPowerMeter (const juce::AudioBuffer<float>& signal, double sampleRate)
     : power (frameLength / 2 + 1, 0.0)
     , binWidthHz (sampleRate / frameLength)
 {
@@ -33,7 +33,7 @@ PowerSpectrum::PowerSpectrum (const juce::AudioBuffer<float>& signal, double sam
     }
 }
 
-double PowerSpectrum::getPowerBetween (double lowHz, double highHz) const
+double FrequencyPowerMeter::getPowerBetween (double lowHz, double highHz) const
 {
     double sum = 0.0;
 
@@ -44,7 +44,7 @@ double PowerSpectrum::getPowerBetween (double lowHz, double highHz) const
     return sum;
 }
 
-double PowerSpectrum::getLevelRelativeTo (const PowerSpectrum& reference, double lowHz, double highHz) const
+double FrequencyPowerMeter::getLevelRelativeTo (const FrequencyPowerMeter& reference, double lowHz, double highHz) const
 {
     return 10.0 * std::log10 (getPowerBetween (lowHz, highHz) / reference.getPowerBetween (lowHz, highHz));
 }
