@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #if defined(__has_feature)
  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -57,6 +58,22 @@ public:
     /** Counts an offence if the calling thread is an audio thread, keeping the call stack of the
         first. Never allocates or locks. [called by the replaced functions and the sanitizer hooks] */
     static void recordOffence (const char* what, std::size_t bytes) noexcept;
+
+    /** Every place an offence came from since the last clear(): what it was, how often, and the
+        symbolised call stack from the offending call outwards, innermost frame first. Offences
+        whose innermost callers (the first few frames) match count as one site. The first
+        `maxSites` distinct sites are kept; getNumOffencesWithoutSite() counts the rest. Call it
+        on a thread that is not an audio thread. */
+    struct OffenceSite
+    {
+        std::string what;
+        int count = 0;
+        std::vector<std::string> frames;
+    };
+
+    static constexpr int maxSites = 64;
+    static std::vector<OffenceSite> getOffenceSites();
+    static int getNumOffencesWithoutSite() noexcept;
 
     /** Forgets every offence, so the next one is recorded with its stack. [any thread, while no
         audio thread runs] */
