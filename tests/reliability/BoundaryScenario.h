@@ -5,8 +5,8 @@
 // the block, band switches stepped), blocks of every size, and now and then a state load that moves
 // one instance to another link group and back, made between blocks on another thread.
 
-#include "processor/CrossoverParameters.h"
-#include "processor/SavedState.h"
+#include "engine/parameters/CrossoverParameters.h"
+#include "engine/parameters/SavedState.h"
 #include "support/NoiseBuffer.h"
 
 #include <random>
