@@ -190,7 +190,7 @@ TEST_F (AudioThreadTrapTest, CountsTheOffencesOfEachPlaceApartAndNamesThePlace)
 
         for (const auto& site : sites)
             if (site.what.rfind (whatStart, 0) == 0 && ! site.frames.empty()
-                && std::any_of (site.frames.begin(), site.frames.begin() + std::min<size_t> (3, site.frames.size()),
+                && std::any_of (site.frames.begin(), site.frames.begin() + (std::ptrdiff_t) std::min<size_t> (3, site.frames.size()),
                                 [function] (const std::string& frame) { return frame.find (function) != std::string::npos; }))
                 count += site.count;
 

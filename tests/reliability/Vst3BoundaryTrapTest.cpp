@@ -43,6 +43,7 @@ struct ProcessingInstance
     Vst::IAudioProcessor* processor = nullptr;
     std::vector<Vst::ParamID> automatedIDs;
     Vst::ParamID bypassID = Vst::kNoParamId;
+    bool isInputBusActive = true;
     std::vector<double> lastValues;
 
     Vst3ParameterChanges input, output;
@@ -66,8 +67,14 @@ protected:
     {
         ASSERT_TRUE (factory.isOpen()) << factory.getError();
 
+        // The last instance's host switches its input bus off, as hosts do with a track that feeds
+        // an effect nothing, and still hands it the bus: the wrapper gives the plug-in silence.
         for (int i = 0; i < BoundaryScenario::numInstances; ++i)
-            ASSERT_NO_FATAL_FAILURE (startProcessing (*instances.emplace_back (std::make_unique<ProcessingInstance>())));
+        {
+            auto& host = *instances.emplace_back (std::make_unique<ProcessingInstance>());
+            host.isInputBusActive = i < BoundaryScenario::numInstances - 1;
+            ASSERT_NO_FATAL_FAILURE (startProcessing (host));
+        }
 
         savedState = instances[0]->instance->getState();
         ASSERT_TRUE (findProcessorState (savedState).has_value());
@@ -118,7 +125,7 @@ protected:
 
         Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, BoundaryScenario::maximumBlockSize, BoundaryScenario::sampleRateHz };
         ASSERT_EQ (host.processor->setupProcessing (setup), kResultOk);
-        ASSERT_EQ (component.activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultTrue);
+        ASSERT_EQ (component.activateBus (Vst::kAudio, Vst::kInput, 0, host.isInputBusActive), kResultTrue);
         ASSERT_EQ (component.activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultTrue);
         ASSERT_EQ (component.setActive (true), kResultOk);
         host.processor->setProcessing (true);
@@ -191,7 +198,7 @@ protected:
         data.processMode = Vst::kRealtime;
         data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = numSamples;
-        data.numInputs = data.numOutputs = numSamples > 0 ? 1 : 0;
+        data.numInputs = data.numOutputs = numSamples > 0 ? 1 : 0; // every bus, switched off or not
         data.inputs = numSamples > 0 ? &inputBus : nullptr;
         data.outputs = numSamples > 0 ? &outputBus : nullptr;
         data.inputParameterChanges = &host.input;
