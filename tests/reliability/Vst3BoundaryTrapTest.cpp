@@ -141,10 +141,12 @@ protected:
                 continue;
 
             if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+            {
                 host.bypassID = info.id;
-            else
-                host.automatedIDs.push_back (info.id);
+                continue;
+            }
 
+            host.automatedIDs.push_back (info.id);
             host.lastValues.push_back (controller.getParamNormalized (info.id));
         }
 
