@@ -11,9 +11,16 @@
 #include <sstream>
 #include <vector>
 
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <link.h>
+#if defined(_WIN32)
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+ #include <execinfo.h>
+ #include <link.h>
+#endif
 
 #if ZENVAR_TRAP_USES_SANITIZER_HOOKS
  #include <sanitizer/allocator_interface.h>
@@ -54,6 +61,16 @@ struct Site
 };
 
 std::array<Site, zenvar::test::AudioThreadTrap::maxSites> sites;
+
+/** The return addresses of the calling thread's stack, innermost first; never allocates. */
+int captureCallStack (void** frames, int maxNumFrames) noexcept
+{
+   #if defined(_WIN32)
+    return (int) CaptureStackBackTrace (0, (DWORD) maxNumFrames, frames, nullptr);
+   #else
+    return backtrace (frames, maxNumFrames);
+   #endif
+}
 std::atomic<int> numSitesClaimed { 0 };
 std::atomic<int> numOffencesWithoutSite { 0 };
 
@@ -110,7 +127,7 @@ namespace zenvar::test
     isInsideTrap = true;
 
     std::array<void*, maxFrames> frames;
-    const auto numFrames = backtrace (frames.data(), maxFrames);
+    const auto numFrames = captureCallStack (frames.data(), maxFrames);
 
     if (numOffences.fetch_add (1, std::memory_order_relaxed) == 0)
     {
@@ -159,6 +176,31 @@ std::vector<std::string> describeFrames (const std::vector<void*>& frames)
             line += (line.empty() ? "" : ", inlined into ") + std::string (function);
 
         lines.push_back (line);
+    }
+
+    return lines;
+}
+#elif defined(_WIN32)
+/** Windows: each frame as its module and the offset in it (the test programs carry no symbols a
+    Windows process could read). */
+std::vector<std::string> describeFrames (const std::vector<void*>& frames)
+{
+    std::vector<std::string> lines;
+
+    for (auto* frame : frames)
+    {
+        std::ostringstream text;
+        HMODULE module = nullptr;
+        std::array<char, MAX_PATH> path {};
+
+        if (GetModuleHandleExA (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                static_cast<LPCSTR> (frame), &module)
+            && GetModuleFileNameA (module, path.data(), (DWORD) path.size()) > 0)
+            text << path.data() << "+0x" << std::hex << (reinterpret_cast<std::uintptr_t> (frame) - reinterpret_cast<std::uintptr_t> (module));
+        else
+            text << frame;
+
+        lines.push_back (text.str());
     }
 
     return lines;
@@ -276,7 +318,7 @@ struct TrapInstaller
     TrapInstaller() noexcept
     {
         std::array<void*, 4> frames {};
-        backtrace (frames.data(), (int) frames.size());
+        captureCallStack (frames.data(), (int) frames.size());
 
        #if ZENVAR_TRAP_USES_SANITIZER_HOOKS
         __sanitizer_install_malloc_and_free_hooks (onSanitizerAllocation, onSanitizerDeallocation);
@@ -294,6 +336,15 @@ AudioThreadTrap::ScopedAudioThread::ScopedAudioThread() noexcept { isAudioThread
 AudioThreadTrap::ScopedAudioThread::~ScopedAudioThread() { isAudioThread = false; }
 
 bool AudioThreadTrap::canTrapLocks() noexcept { return ! ZENVAR_TRAP_USES_SANITIZER_HOOKS; }
+
+bool AudioThreadTrap::canNameCallers() noexcept
+{
+   #if defined(_WIN32)
+    return false;
+   #else
+    return true;
+   #endif
+}
 
 int AudioThreadTrap::getNumOffences() noexcept { return numOffences.load (std::memory_order_relaxed); }
 

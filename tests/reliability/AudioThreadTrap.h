@@ -28,7 +28,8 @@ namespace zenvar::test
     allocates, so the trap cannot trip over itself.
 
     In a sanitizer build the sanitizer owns the allocation and locking functions, so the trap
-    listens to the sanitizer's allocation hooks instead, and cannot see locks.
+    listens to the sanitizer's allocation hooks instead, and cannot see locks. On Windows nothing
+    is replaced process-wide: trapImportsOf() redirects one loaded module's imports to the trap.
 */
 class AudioThreadTrap
 {
@@ -46,6 +47,19 @@ public:
 
     /** True when lock and wait calls are trapped as well as heap operations. */
     static bool canTrapLocks() noexcept;
+
+    /** True when the call stacks of offences name their functions (Linux); on Windows they give
+        modules and offsets only. */
+    static bool canNameCallers() noexcept;
+
+   #if defined(_WIN32)
+    /** Windows: makes the loaded module `module` (a plug-in's DLL) call the trap's versions of the
+        heap, lock, wait and system functions it imports from Windows and its C run-time, by
+        rewriting its import table; returns how many imports were redirected. The test program's
+        own calls stay untouched: on Windows the trap watches that module alone. [before any audio
+        thread runs] */
+    static int trapImportsOf (void* module);
+   #endif
 
     /** Number of offences on any audio thread since the last clear(). [any thread] */
     static int getNumOffences() noexcept;

@@ -97,6 +97,12 @@ private:
         if (site.what.rfind ("lock", 0) != 0)
             return nullptr;
 
+        // Where the call stacks name no function (Windows), a lock cannot be told from another.
+        static const AllowedLock unnamedLock { "locks (their takers unnamed on this platform)", "" };
+
+        if (! AudioThreadTrap::canNameCallers())
+            return &unnamedLock;
+
         const auto isLockMachinery = [] (const std::string& frame)
         {
             for (const auto* name : { "pthread_mutex_lock", "pthread_mutex_trylock", "CriticalSection::enter", "CriticalSection::tryEnter", "std::mutex::lock" })

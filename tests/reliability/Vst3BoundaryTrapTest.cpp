@@ -67,6 +67,11 @@ protected:
     {
         ASSERT_TRUE (factory.isOpen()) << factory.getError();
 
+       #if defined(_WIN32)
+        // Windows replaces nothing process-wide: the bundle's own imports are pointed at the trap.
+        ASSERT_GT (AudioThreadTrap::trapImportsOf (factory.getNativeHandle()), 0);
+       #endif
+
         // The last instance's host switches its input bus off, as hosts do with a track that feeds
         // an effect nothing, and still hands it the bus: the wrapper gives the plug-in silence.
         for (int i = 0; i < BoundaryScenario::numInstances; ++i)
