@@ -34,6 +34,12 @@ juce::uint32 getChannelCountInHeader (const juce::AudioFormatReader& reader)
     return reader.numChannels > 0xffff ? (reader.numChannels & 0xffff) : reader.numChannels;
 }
 
+/** Likewise for the AIFF reader's 16-bit bit depth. */
+juce::uint32 getBitDepthInHeader (const juce::AudioFormatReader& reader)
+{
+    return reader.bitsPerSample > 0xffff ? (reader.bitsPerSample & 0xffff) : reader.bitsPerSample;
+}
+
 bool isFlac (const juce::AudioFormat& format)
 {
     return dynamic_cast<const juce::FlacAudioFormat*> (&format) != nullptr;
@@ -113,12 +119,17 @@ void InputFile::checkHeader() const
     if (channels > 2)
         throw Failure (name + " has " + juce::String (channels) + " channels; the plug-in splits mono and stereo signals only");
 
+    if (reader->sampleRate <= minimumSampleRateHz)
+        throw Failure ("cannot read " + name + ": its header announces a sample rate of " + juce::String ((juce::int64) reader->sampleRate)
+                       + " Hz, too low for any crossover (" + juce::String (minimumCrossoverHz, 0)
+                       + " Hz at the least) to lie below half of it, so it is damaged or holds nothing zenvar-split can split");
+
     if (reader->sampleRate > maximumSampleRateHz)
         throw Failure ("cannot read " + name + ": its header announces a sample rate of " + juce::String ((juce::int64) reader->sampleRate)
                        + " Hz, beyond the " + juce::String (maximumSampleRateHz, 0) + " Hz of any audio file, so it is damaged");
 
     // JUCE's WAV and AIFF readers convert these depths only; others would come out as garbage.
-    const auto bits = (int) reader->bitsPerSample;
+    const auto bits = (int) getBitDepthInHeader (*reader);
 
     if (! isFlac (*format) && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         throw Failure ("cannot read " + name + ": it stores " + juce::String (bits) + "-bit samples; zenvar-split reads "
@@ -146,6 +157,9 @@ void InputFile::measureWavOrAiff()
 
 void InputFile::measureFlac()
 {
+    if (! UnknownLengthFlacStream::hasIntactMetadata (file))
+        throw Failure ("cannot read " + file.getFullPathName() + ": its header is damaged");
+
     declaredLengthInSamples = UnknownLengthFlacStream::readDeclaredTotal (file);
     checkedStream = nullptr;
     reader.reset (format->createReaderFor (new UnknownLengthFlacStream (file), true));
@@ -166,6 +180,20 @@ void InputFile::read (juce::AudioBuffer<float>& destination, juce::int64 startSa
         || (checkedStream != nullptr && checkedStream->hasFailedRead()))
         throw Failure ("reading " + file.getFullPathName() + " failed at sample " + juce::String (startSample)
                        + ": the file ended early or changed while it was being split");
+}
+
+void InputFile::readInBlocks (int blockSize, const BlockUser& useBlock)
+{
+    jassert (blockSize > 0);
+    juce::AudioBuffer<float> block (getNumChannels(), blockSize);
+
+    for (juce::int64 done = 0; done < lengthInSamples;)
+    {
+        const auto numSamples = (int) std::min ((juce::int64) blockSize, lengthInSamples - done);
+        read (block, done, numSamples);
+        done += numSamples;
+        useBlock (block, numSamples, done);
+    }
 }
 
 juce::String InputFile::describeDamage() const
