@@ -3,9 +3,9 @@
 // restored through the host, and link groups between LV2 instances of one process.
 
 #include "Lv2Instance.h"
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 #include "support/NoiseBuffer.h"
-#include "support/ReferenceBandSplitter.h"
+#include "engine/splitter/ReferenceBandSplitter.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ TEST_F (Lv2HostedPlugin, FourFreshInstancesSplitTheirInputIntoBandsOneToFourAndT
         auto expected = output;
         instance.run (output);
 
-        zenvar::test::ReferenceBandSplitter reference;
+        zenvar::ReferenceBandSplitter reference;
         reference.prepare (48000.0);
         reference.process (expected.getArrayOfWritePointers(), 2, expected.getNumSamples(), [band] (int b)
                            { return b == band; });
