@@ -26,9 +26,11 @@ class CheckedFileStream;
 class InputFile
 {
 public:
-    /** Opens `file`. Throws Failure, with a message naming the file and the trouble, when it is
-        missing, a folder, unreadable, in another format, has a damaged header, holds no audio
-        although its header announces some, or has more than two channels. */
+    /** Opens `file`. Throws Failure (exit status 1), with a message naming the file and the
+        trouble, when it is missing, a folder, unreadable, in another format, has a damaged header
+        (FLAC metadata out of the format's order included), holds no audio although its header
+        announces some, has more than two channels, or a sample rate that no crossover fits below
+        half of. */
     explicit InputFile (const juce::File& file);
     ~InputFile();
 
