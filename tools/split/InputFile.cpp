@@ -15,13 +15,26 @@ juce::String getShortFormatName (const juce::AudioFormat& format)
     return format.getFormatName().upToFirstOccurrenceOf (" file", false, true);
 }
 
-/** Names the format of a file this tool does not split, when JUCE knows it. */
+/** Names the format of a file this tool does not split, when JUCE knows it. Only the formats
+    other than the three are tried: a WAV, AIFF or FLAC file that gets here is damaged, and the FLAC
+    reader would decode a damaged stream with the block sizes its header claims. */
 juce::String identifyOtherFormat (const juce::File& file)
 {
-    juce::AudioFormatManager allFormats;
-    allFormats.registerBasicFormats();
+    juce::AudioFormatManager otherFormats;
+   #if JUCE_USE_OGGVORBIS
+    otherFormats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+   #endif
+   #if JUCE_MAC || JUCE_IOS
+    otherFormats.registerFormat (new juce::CoreAudioFormat(), false);
+   #endif
+   #if JUCE_USE_MP3AUDIOFORMAT
+    otherFormats.registerFormat (new juce::MP3AudioFormat(), false);
+   #endif
+   #if JUCE_USE_WINDOWS_MEDIA_FORMAT
+    otherFormats.registerFormat (new juce::WindowsMediaAudioFormat(), false);
+   #endif
 
-    if (const std::unique_ptr<juce::AudioFormatReader> other { allFormats.createReaderFor (file) })
+    if (const std::unique_ptr<juce::AudioFormatReader> other { otherFormats.createReaderFor (file) })
         return other->getFormatName().upToFirstOccurrenceOf (" file", false, true);
 
     return {};
@@ -60,7 +73,11 @@ InputFile::InputFile (const juce::File& inputFile)
 
     supportedFormats.registerFormat (new juce::WavAudioFormat(), true);
     supportedFormats.registerFormat (new juce::AiffAudioFormat(), false);
-    supportedFormats.registerFormat (new juce::FlacAudioFormat(), false);
+
+    // The FLAC reader meets only streams whose metadata is in the format's order, and through an
+    // UnknownLengthFlacStream: it then counts what the decoder delivers, whatever the header says.
+    if (UnknownLengthFlacStream::hasIntactMetadata (file))
+        supportedFormats.registerFormat (new juce::FlacAudioFormat(), false);
 
     openReader();
     checkHeader();
@@ -80,7 +97,7 @@ InputFile::~InputFile() = default;
 void InputFile::openReader()
 {
     const auto name = file.getFullPathName();
-    auto stream = std::make_unique<CheckedFileStream> (file);
+    auto stream = std::make_unique<UnknownLengthFlacStream> (file);
 
     if (stream->failedToOpen())
         throw Failure ("cannot open the input file " + name + ": " + stream->getErrorMessage());
@@ -157,16 +174,10 @@ void InputFile::measureWavOrAiff()
 
 void InputFile::measureFlac()
 {
-    if (! UnknownLengthFlacStream::hasIntactMetadata (file))
-        throw Failure ("cannot read " + file.getFullPathName() + ": its header is damaged");
-
+    // The reader counted what the decoder delivers (see openReader); the decoder reads ahead, so its
+    // stream stays unrestricted.
     declaredLengthInSamples = UnknownLengthFlacStream::readDeclaredTotal (file);
     checkedStream = nullptr;
-    reader.reset (format->createReaderFor (new UnknownLengthFlacStream (file), true));
-
-    if (reader == nullptr)
-        throw Failure ("cannot read " + file.getFullPathName() + ": its header is damaged");
-
     lengthInSamples = reader->lengthInSamples;
 }
 

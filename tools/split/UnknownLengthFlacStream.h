@@ -17,8 +17,9 @@ namespace zenvar::split
     what looks like a gap between two frames with up to 5 s of silence: a block size claimed too
     large would add silence after every frame. With the block sizes hidden, it delivers the frames
     as they are. Reading through this stream therefore gives a reader whose length is what the file
-    holds, whatever its header says. It reads the file as a CheckedFileStream left unrestricted,
-    since the decoder reads ahead. [main thread] */
+    holds, whatever its header says. It reads the file as a CheckedFileStream, left unrestricted
+    for FLAC since the decoder reads ahead; any other file, whose metadata this stream does not
+    find, it reads as it is. [main thread] */
 class UnknownLengthFlacStream : public CheckedFileStream
 {
 public:

@@ -360,13 +360,13 @@ std::vector<DamagedCase> makeCases()
         refused ("FLAC bits at their minimum", flacFile, setFlacBits (1), "cannot write the band files as 1-bit"),
         splitQuietly ("FLAC block and frame sizes zero", flacFile, setFlacSizes (0, 0), numFrames),
         splitQuietly ("FLAC block and frame sizes at their maximum", flacFile, setFlacSizes (0xffff, 0xffffff), numFrames),
-        refused ("FLAC STREAMINFO length one too large, total three hours", flacFile, setFlacStreamInfoLength (35, threeHours), damagedHeader),
+        refused ("FLAC STREAMINFO length one too large, total three hours", flacFile, setFlacStreamInfoLength (35, threeHours), unreadable),
         refused ("FLAC STREAMINFO length zero", flacFile, setFlacStreamInfoLength (0, numFrames), unreadable),
         refused ("FLAC STREAMINFO length at its maximum", flacFile, setFlacStreamInfoLength (0xffffff, numFrames), unreadable),
-        refused ("FLAC metadata block a little longer than the file", flacFile, insertPadding (1u << 20), damagedHeader),
-        refused ("FLAC metadata block at its maximum length", flacFile, insertPadding (0xffffff), damagedHeader),
-        refused ("FLAC second STREAMINFO, total three hours", flacFile, insertSecondStreamInfo (threeHours), damagedHeader),
-        refused ("FLAC stream after bytes that are no tag, total three hours", flacFile, prependJunk (threeHours), damagedHeader),
+        refused ("FLAC metadata block a little longer than the file", flacFile, insertPadding (1u << 20), unreadable),
+        refused ("FLAC metadata block at its maximum length", flacFile, insertPadding (0xffffff), unreadable),
+        refused ("FLAC second STREAMINFO, total three hours", flacFile, insertSecondStreamInfo (threeHours), unreadable),
+        refused ("FLAC stream after bytes that are no tag, total three hours", flacFile, prependJunk (threeHours), unreadable),
     };
     // clang-format on
 }
