@@ -1,6 +1,14 @@
 # Compiler settings shared by every target of ours: a compiler cache when one is installed,
 # warnings, and the optional sanitizer build.
 
+# The engine's vector code uses the GCC and Clang vector extensions, which MSVC's cl.exe lacks
+# (clang-cl has them): stop at configure with the way out rather than at the first engine file.
+if(MSVC AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "Zenvar's engine needs GCC or Clang vector extensions, which MSVC's cl.exe does not "
+                        "have. On Windows, build with MinGW-w64 (MSYS2's UCRT64 toolchain) or clang-cl "
+                        "(Visual Studio's ClangCL toolset: -T ClangCL); see the README's Windows section.")
+endif()
+
 find_program(ZENVAR_CCACHE ccache)
 if(ZENVAR_CCACHE)
     set(CMAKE_C_COMPILER_LAUNCHER "${ZENVAR_CCACHE}")

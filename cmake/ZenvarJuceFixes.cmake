@@ -11,15 +11,14 @@
 #
 # - MODULES_DIR is the framework to mend: Debian's /usr/share/juce/modules, or the modules/ folder
 #   of any JUCE source tree.
-# - A fix named "x" is juce-fixes/x.patch, or a variant of it for later framework versions:
-#   juce-fixes/x.<version>.patch serves that version and the ones after it, up to the next
-#   variant. The framework's version is read from its juce_core.h. A variant is one more file
-#   beside the others.
-# - Patches are unified diffs with paths relative to MODULES_DIR (a/juce_core/..., b/juce_core/...)
-#   and LF line endings. The copies get LF line endings, whatever the framework's files use.
-# - Configure stops with the patch tool's output when a patch does not apply exactly (no fuzz;
-#   shifted line numbers are fine). A framework update that changes the mended code, or already
-#   mends it, cannot go unnoticed.
+# - A fix named "x" comes in variants juce-fixes/x.<version>.patch: each serves its version and the
+#   ones after it, up to the next variant (x.7.0.5.patch is the base, for Debian's JUCE). The
+#   framework's version is read from its juce_core.h. A framework older than every variant stops
+#   configure. A variant is one more file beside the others; scripts/check-juce-patches.sh
+#   dry-runs every variant against the JUCE trees it is given.
+# - Patches are unified diffs with paths relative to MODULES_DIR (a/juce_core/..., b/juce_core/...),
+#   applied strictly by cmake/ZenvarPatches.cmake, as the patches to the vendored CLAP wrapper are.
+#   A framework update that changes the mended code, or already mends it, cannot go unnoticed.
 # - Call it once per set of targets: a target whose sources another call already moved to its
 #   copies stops configure. To mend more files of the same targets, add a fix to the same call.
 # - The targets' sources in a patched module are copied beside the patched files, so that their
@@ -29,6 +28,8 @@
 #   JUCE's .cpp files are. A header that other code includes as <module/...> would keep coming
 #   from the framework, so patch .cpp files only.
 # - The copies live in <build>/juce-fixes/<name>/, at their paths inside MODULES_DIR.
+
+include(ZenvarPatches)
 
 set(ZENVAR_JUCE_FIXES_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-fixes")
 
@@ -45,9 +46,9 @@ function(zenvar_get_juce_version modules_dir out_var)
 endfunction()
 
 # The patch file for `fix` and the framework `version`: the variant with the highest version not
-# above it, or the plain patch when there is none.
+# above it.
 function(_zenvar_find_juce_fix fix version out_var)
-    set(chosen "${ZENVAR_JUCE_FIXES_DIR}/${fix}.patch")
+    set(chosen "")
     set(chosen_version "0")
     file(GLOB variants "${ZENVAR_JUCE_FIXES_DIR}/${fix}.*.patch")
 
@@ -64,26 +65,12 @@ function(_zenvar_find_juce_fix fix version out_var)
         endif()
     endforeach()
 
-    if(NOT EXISTS "${chosen}")
-        message(FATAL_ERROR "No JUCE fix '${fix}' for JUCE ${version} in ${ZENVAR_JUCE_FIXES_DIR}")
+    if(NOT chosen)
+        message(FATAL_ERROR "No variant of JUCE fix '${fix}' serves JUCE ${version} "
+                            "(${ZENVAR_JUCE_FIXES_DIR}/${fix}.<version>.patch, version at most ${version})")
     endif()
 
     set(${out_var} "${chosen}" PARENT_SCOPE)
-endfunction()
-
-# Copies `relative` (a path inside `modules_dir`) to the same path inside `copy_dir`, with LF line
-# endings, and reconfigures when the original changes.
-function(_zenvar_copy_juce_file modules_dir relative copy_dir)
-    set(original "${modules_dir}/${relative}")
-
-    if(NOT EXISTS "${original}")
-        message(FATAL_ERROR "${original} does not exist")
-    endif()
-
-    file(READ "${original}" content)
-    string(REPLACE "\r\n" "\n" content "${content}")
-    file(WRITE "${copy_dir}/${relative}" "${content}")
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
 endfunction()
 
 # Points the relative includes of the copy of `relative` that no other copy answers at the
@@ -114,20 +101,11 @@ function(zenvar_apply_juce_fixes name)
         message(FATAL_ERROR "zenvar_apply_juce_fixes(${name}) needs MODULES_DIR, TARGETS and FIXES")
     endif()
 
-    find_package(Git QUIET)
-    get_filename_component(git_dir "${GIT_EXECUTABLE}" DIRECTORY)
-    find_program(ZENVAR_PATCH_EXECUTABLE patch HINTS "${git_dir}/../usr/bin") # Git for Windows carries one
-
-    if(NOT ZENVAR_PATCH_EXECUTABLE)
-        message(FATAL_ERROR "The JUCE fixes need the 'patch' program (Debian package 'patch')")
-    endif()
-
     get_filename_component(modules_dir "${ARG_MODULES_DIR}" ABSOLUTE)
     zenvar_get_juce_version("${modules_dir}" version)
 
     set(copy_dir "${CMAKE_BINARY_DIR}/juce-fixes/${name}")
     set(staging_dir "${CMAKE_BINARY_DIR}/juce-fixes/${name}.staging")
-    file(REMOVE_RECURSE "${staging_dir}")
 
     # The patch files, the framework files they touch and the modules those files belong to.
     set(patch_files "")
@@ -137,12 +115,9 @@ function(zenvar_apply_juce_fixes name)
     foreach(fix IN LISTS ARG_FIXES)
         _zenvar_find_juce_fix("${fix}" "${version}" patch_file)
         list(APPEND patch_files "${patch_file}")
-        set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+        zenvar_get_patched_paths("${patch_file}" relatives)
 
-        file(STRINGS "${patch_file}" new_file_lines REGEX "^\\+\\+\\+ b/")
-
-        foreach(line IN LISTS new_file_lines)
-            string(REGEX REPLACE "^\\+\\+\\+ b/([^\t]+).*$" "\\1" relative "${line}")
+        foreach(relative IN LISTS relatives)
             string(REGEX MATCH "^[^/]+" module "${relative}")
             list(APPEND patched_files "${relative}")
             list(APPEND modules "${module}")
@@ -203,38 +178,18 @@ function(zenvar_apply_juce_fixes name)
 
     list(REMOVE_DUPLICATES copied_files)
 
-    foreach(relative IN LISTS copied_files)
-        _zenvar_copy_juce_file("${modules_dir}" "${relative}" "${staging_dir}")
-    endforeach()
-
-    foreach(patch_file IN LISTS patch_files)
-        execute_process(
-            COMMAND "${ZENVAR_PATCH_EXECUTABLE}" -p1 -N -t -F 0 -d "${staging_dir}" -i "${patch_file}"
-            RESULT_VARIABLE result
-            OUTPUT_VARIABLE output
-            ERROR_VARIABLE output)
-
-        if(NOT result EQUAL 0)
-            get_filename_component(patch_name "${patch_file}" NAME)
-            message(FATAL_ERROR "JUCE fix ${patch_name} does not apply to JUCE ${version} in ${modules_dir}:\n"
-                                "${output}\n"
-                                "Add a variant for this version beside it (<fix>.${version}.patch), or drop the "
-                                "fix if this version of the framework already contains it.")
-        endif()
-    endforeach()
+    zenvar_stage_patched_copies(
+        SOURCE_DIR "${modules_dir}"
+        STAGING_DIR "${staging_dir}"
+        FILES ${copied_files}
+        PATCHES ${patch_files}
+        HINT "Add a variant for JUCE ${version} beside it (<fix>.${version}.patch in ${ZENVAR_JUCE_FIXES_DIR}), or drop the fix if JUCE ${version} already contains it.")
 
     foreach(relative IN LISTS copied_files)
         _zenvar_redirect_juce_includes("${modules_dir}" "${relative}" "${staging_dir}")
     endforeach()
 
-    # Only files whose content changed are replaced, so reconfiguring rebuilds nothing.
-    foreach(relative IN LISTS copied_files)
-        get_filename_component(destination_dir "${copy_dir}/${relative}" DIRECTORY)
-        file(MAKE_DIRECTORY "${destination_dir}")
-        file(COPY_FILE "${staging_dir}/${relative}" "${copy_dir}/${relative}" ONLY_IF_DIFFERENT)
-    endforeach()
-
-    file(REMOVE_RECURSE "${staging_dir}")
+    zenvar_publish_patched_copies(STAGING_DIR "${staging_dir}" COPY_DIR "${copy_dir}" FILES ${copied_files})
     list(TRANSFORM patch_files REPLACE "^.*/" "")
     list(JOIN patch_files ", " fix_list)
     message(STATUS "JUCE ${version} in ${modules_dir}: ${name} fixes applied (${fix_list})")

@@ -12,11 +12,50 @@ else()
     set(ZENVAR_TEST_PATH_PREFIX "")
 endif()
 
+# The CTest labels of a test: its kind ("unit": our code linked into the test program; "host": a
+# built plug-in or program loaded or run as a host or user would; "daw": a real DAW; "fuzz": a
+# fuzzer), "slow" for the few that take minutes, and the build it runs in ("windows" under Wine,
+# "sanitizers"). `scripts/test.sh --quick` runs the unit and host tests that are not slow.
+function(zenvar_get_test_labels kind slow out_var)
+    if(NOT kind MATCHES "^(unit|host|daw|fuzz)$")
+        message(FATAL_ERROR "Unknown test kind '${kind}' (unit, host, daw or fuzz)")
+    endif()
+
+    set(labels ${kind})
+
+    if(slow)
+        list(APPEND labels slow)
+    endif()
+
+    if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Windows")
+        list(APPEND labels windows)
+    endif()
+
+    if(ZENVAR_SANITIZE)
+        list(APPEND labels sanitizers)
+    endif()
+
+    set(${out_var} "${labels}" PARENT_SCOPE)
+endfunction()
+
+# Labels a test that is not a GoogleTest suite's (see zenvar_get_test_labels).
+function(zenvar_label_test test kind)
+    cmake_parse_arguments(ARG "SLOW" "" "" ${ARGN})
+    zenvar_get_test_labels(${kind} "${ARG_SLOW}" labels)
+    set_tests_properties(${test} PROPERTIES LABELS "${labels}")
+endfunction()
+
 # Adds a GoogleTest executable whose tests CTest discovers (if ZENVAR_TEST_SUITES names it, when
 # set). `juce_library` is the static library holding the JUCE modules it needs (the plug-in's
-# shared code, or the hosting library).
+# shared code, or the hosting library). KIND is "unit" or "host" (see zenvar_get_test_labels);
+# SLOW is a GoogleTest filter (Suite.*:Other.Case) naming the tests that also get the "slow" label.
 function(zenvar_add_test_suite target juce_library)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "KIND;SLOW" "SOURCES;LIBRARIES" ${ARGN})
+
+    if(NOT ARG_KIND)
+        message(FATAL_ERROR "zenvar_add_test_suite(${target}): KIND unit or KIND host is needed")
+    endif()
+
     add_executable(${target} ${ARG_SOURCES})
     zenvar_link_juce_library(${target} ${juce_library})
     target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBRARIES})
@@ -43,6 +82,19 @@ function(zenvar_add_test_suite target juce_library)
         set(discovery_time_limit_seconds 60)
     endif()
 
-    gtest_discover_tests(${target} DISCOVERY_MODE ${discovery_mode} DISCOVERY_TIMEOUT ${discovery_time_limit_seconds}
-                         PROPERTIES TIMEOUT ${time_limit_seconds})
+    set(discovery_options DISCOVERY_MODE ${discovery_mode} DISCOVERY_TIMEOUT ${discovery_time_limit_seconds})
+    zenvar_get_test_labels(${ARG_KIND} FALSE labels)
+
+    if(NOT ARG_SLOW)
+        gtest_discover_tests(${target} ${discovery_options}
+                             PROPERTIES TIMEOUT ${time_limit_seconds} LABELS "${labels}")
+        return()
+    endif()
+
+    # The same program, discovered twice: the slow tests, then all the others.
+    zenvar_get_test_labels(${ARG_KIND} TRUE slow_labels)
+    gtest_discover_tests(${target} ${discovery_options} TEST_FILTER "${ARG_SLOW}"
+                         PROPERTIES TIMEOUT ${time_limit_seconds} LABELS "${slow_labels}")
+    gtest_discover_tests(${target} ${discovery_options} TEST_FILTER "-${ARG_SLOW}"
+                         PROPERTIES TIMEOUT ${time_limit_seconds} LABELS "${labels}")
 endfunction()

@@ -1,6 +1,6 @@
 #include "controls/FreqView.h"
 
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 
 #include <cmath>
 

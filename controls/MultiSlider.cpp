@@ -1,6 +1,6 @@
 #include "controls/MultiSlider.h"
 
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 
 #include <utility>
 

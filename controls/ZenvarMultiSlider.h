@@ -2,7 +2,7 @@
 
 #include "controls/FreqView.h"
 #include "controls/MultiSlider.h"
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 
 #include <array>
 

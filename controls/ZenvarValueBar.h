@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "editor/EditorColours.h"
 
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/LinkGroups.h"
-#include "processor/ZoomFactor.h"
+#include "engine/parameters/LinkGroups.h"
+#include "engine/parameters/ZoomFactor.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -3,7 +3,7 @@
 #include "editor/EditorColours.h"
 #include "editor/EmbeddedResources.h"
 #include "plugin/ProductInfo.h"
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
 #include "ZenvarAudioProcessor.h"
 
 #include "editor/ZenvarAudioProcessorEditor.h"
-#include "processor/ExactlyEqual.h"
-#include "processor/LinkGroups.h"
-#include "processor/SavedState.h"
-#include "processor/ZoomFactor.h"
+#include "engine/vector/ExactlyEqual.h"
+#include "engine/parameters/LinkGroups.h"
+#include "engine/parameters/SavedState.h"
+#include "engine/parameters/ZoomFactor.h"
 
 #include <cmath>
 

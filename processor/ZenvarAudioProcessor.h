@@ -2,9 +2,9 @@
 
 #include "plugin/AAXClient.h"
 #include "processor/AudioProcessorPool.h"
-#include "processor/BandSplitter.h"
-#include "processor/CrossoverParameters.h"
-#include "processor/AnalysisFeed.h"
+#include "engine/splitter/BandSplitter.h"
+#include "engine/parameters/CrossoverParameters.h"
+#include "engine/analysis/AnalysisFeed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -11,6 +11,7 @@
 # reuse it. ZENVAR_WINDOWS_BUILD_DIR chooses the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/shared.sh
 
 with_tests=OFF
 [ "${1:-}" != --tests ] || with_tests=ON
@@ -19,7 +20,6 @@ bash scripts/install-dependencies.sh windows
 sysroot=$(bash scripts/windows/sysroot.sh)
 
 build_dir=${ZENVAR_WINDOWS_BUILD_DIR:-build-windows}
-jobs=${ZENVAR_JOBS:-$(nproc)}
 
 # The toolchain searches only Windows folders; Debian's JUCE package, which serves every
 # platform, is given by its folder.
@@ -27,7 +27,7 @@ juce_dir=$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$' | 
 
 # What the Windows tests run: the engine's unit tests, the plug-in's identity, and the built bundle
 # as hosts load it (scripts/test-windows.sh).
-test_suites="ZenvarProcessorTests;ZenvarPluginTests;ZenvarHostedBundleTests;ZenvarHostConformanceTests"
+test_suites="ZenvarEngineTests;ZenvarProcessorTests;ZenvarPluginTests;ZenvarHostedBundleTests;ZenvarHostConformanceTests"
 
 cmake -S . -B "$build_dir" -G Ninja \
     --toolchain "$PWD/cmake/toolchains/x86_64-w64-mingw32.cmake" \

@@ -18,6 +18,7 @@ fi
 
 juce_path=$(cd "$1" 2>/dev/null && pwd) || { echo "$1: no such folder" >&2; exit 2; }
 cd "$(dirname "$0")/.."
+source scripts/shared.sh
 
 if [ -f "$juce_path/modules/juce_core/juce_core.h" ] && [ -f "$juce_path/CMakeLists.txt" ]; then
     version=$(sed -n 's/^[[:space:]]*version:[[:space:]]*\([0-9.]*\).*/\1/p' "$juce_path/modules/juce_core/juce_core.h" | head -n 1)
@@ -41,7 +42,6 @@ if [ -z "$version" ]; then
     exit 2
 fi
 build_dir=${ZENVAR_BUILD_DIR:-build-juce-$version}
-jobs=${ZENVAR_JOBS:-$(nproc)}
 
 bash scripts/install-dependencies.sh
 
@@ -58,14 +58,8 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${juce_option[@]
 cmake --build "$build_dir" -j "$jobs"
 built=$(date +%s)
 
-# GUI tests need an X display; a virtual one serves when there is none.
-run_display=()
-if [ -z "${DISPLAY:-}" ]; then
-    run_display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-fi
-
 status=0
-"${run_display[@]}" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=$?
+with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=$?
 finished=$(date +%s)
 
 [ "$status" = 0 ] && result="every test passed" || result="TESTS FAILED (see above)"

@@ -4,12 +4,13 @@
 # into its four bands in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/shared.sh
 
 bash scripts/install-dependencies.sh
 
 build_dir=${ZENVAR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENVAR_BUILD_TOOLS=ON
-cmake --build "$build_dir" -j "$(nproc)" --target Zenvar_VST3 Zenvar_LV2 Zenvar_CLAP
+cmake --build "$build_dir" -j "$jobs" --target Zenvar_VST3 Zenvar_LV2 Zenvar_CLAP
 
 install_bundle() { # <built bundle> <plug-in folder>
     mkdir -p "$2"
@@ -27,7 +28,7 @@ echo "Installed $HOME/.clap/Zenvar.clap"
 
 # The main job: a demonstration signal split into its four bands through the built bundle, the
 # split checked against the all-pass response, and the bands' responses drawn.
-cmake --build "$build_dir" -j "$(nproc)" --target zenvar-split
+cmake --build "$build_dir" -j "$jobs" --target zenvar-split
 split_tool="$build_dir/tools/zenvar-split"
 out_dir=${ZENVAR_OUT_DIR:-out}
 mkdir -p "$out_dir"

@@ -6,13 +6,15 @@
 #   2. clang with ThreadSanitizer: the concurrency stress test, and the CLAP plug-in's threaded and
 #      editor tests (the CLAP module and its host-level suite link the plug-in code built anyway).
 # Each build holds only what its run needs (no benchmarks, no tools) and prints its wall time.
+# ZENVAR_JOBS sets the number of parallel jobs (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/shared.sh
+export ZENVAR_STAGE=${ZENVAR_STAGE:-sanitizers}
 
 asan_dir=${ZENVAR_ASAN_BUILD_DIR:-build-asan}
 tsan_dir=${ZENVAR_TSAN_BUILD_DIR:-build-tsan}
 fuzz_seconds=${ZENVAR_FUZZ_SECONDS:-60}
-jobs=$(nproc)
 
 # -O1 keeps the sanitized builds quick to compile and the reports close to the source; line tables
 # let the reports name files and lines.
@@ -30,33 +32,19 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:detect_stack_use_after_retu
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-# The editor tests and the stress test's editors need an X display; a virtual one serves.
-run_display=()
-if [ -z "${DISPLAY:-}" ]; then
-    run_display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-fi
-
-step() {
-    local label=$1
-    shift
-    local start=$SECONDS
-    "$@"
-    echo "[sanitize] $label: $((SECONDS - start)) s"
-}
-
-echo "[sanitize] AddressSanitizer + UndefinedBehaviorSanitizer in $asan_dir"
+echo "[$ZENVAR_STAGE] AddressSanitizer + UndefinedBehaviorSanitizer in $asan_dir"
 step "ASan+UBSan configure" cmake -S . -B "$asan_dir" "${common_options[@]}" \
     "-DZENVAR_SANITIZE=address;undefined" -DZENVAR_BUILD_FUZZERS=ON -DZENVAR_FUZZ_SECONDS="$fuzz_seconds"
 step "ASan+UBSan build" cmake --build "$asan_dir" -j "$jobs"
-step "ASan+UBSan tests and fuzzers" "${run_display[@]}" ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
+step "ASan+UBSan tests and fuzzers" with_display ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
 
 # How much each fuzzer ran (libFuzzer's closing line, from ctest's log of the run).
-awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /^Done [0-9]+ runs in/ { print "[sanitize] " name ": " $0 }' \
+awk -v stage="$ZENVAR_STAGE" '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /^Done [0-9]+ runs in/ { print "[" stage "] " name ": " $0 }' \
     "$asan_dir/Testing/Temporary/LastTest.log"
 
-echo "[sanitize] ThreadSanitizer in $tsan_dir"
+echo "[$ZENVAR_STAGE] ThreadSanitizer in $tsan_dir"
 step "TSan configure" cmake -S . -B "$tsan_dir" "${common_options[@]}" -DZENVAR_SANITIZE=thread
 step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests ZenvarClapBundleTests
-step "TSan stress test" "${run_display[@]}" "$tsan_dir/tests/reliability/ZenvarReliabilityTests" --gtest_filter='ConcurrencyStressTest.*'
-step "TSan CLAP threads and editor" "${run_display[@]}" "$tsan_dir/tests/plugin/clap/ZenvarClapBundleTests" \
+step "TSan stress test" with_display "$tsan_dir/tests/reliability/ZenvarReliabilityTests" --gtest_filter='ConcurrencyStressTest.*'
+step "TSan CLAP threads and editor" with_display "$tsan_dir/tests/plugin/clap/ZenvarClapBundleTests" \
     --gtest_filter='ClapConcurrencyTest.*:ClapEditorTest.*'

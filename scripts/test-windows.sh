@@ -10,19 +10,12 @@
 # Prints the wall time of each step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/shared.sh
+export ZENVAR_STAGE=${ZENVAR_STAGE:-windows}
 
 export ZENVAR_WINDOWS_BUILD_DIR=${ZENVAR_WINDOWS_BUILD_DIR:-build-windows}
-jobs=${ZENVAR_JOBS:-$(nproc)}
-
-step() {
-    local label=$1
-    shift
-    local start=$SECONDS
-    "$@"
-    echo "[windows] $label: $((SECONDS - start)) s"
-}
 
 step "cross-build" bash scripts/build-windows.sh --tests
-step "tests under Wine" xvfb-run -a -s "-screen 0 1280x1024x24" \
+step "tests under Wine" with_private_display \
     bash scripts/windows/wine-session.sh "$ZENVAR_WINDOWS_BUILD_DIR/wine-prefix" \
     ctest --test-dir "$ZENVAR_WINDOWS_BUILD_DIR" --output-on-failure -j "$jobs"

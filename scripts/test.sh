@@ -1,28 +1,62 @@
 #!/usr/bin/env bash
-# Builds everything (plug-in, tests, tools, benchmarks) and runs every test, then the Windows stage
-# (scripts/test-windows.sh) and the sanitizer runs (scripts/sanitize.sh).
+# Runs every test, in stages:
+#   linux       builds everything (plug-in, tests, tools, benchmarks) and runs every test of it
+#   windows     the cross-build and its tests under Wine (scripts/test-windows.sh)
+#   sanitizers  the sanitizer builds and runs (scripts/sanitize.sh)
+# and ends with the wall time of each stage and step. Stages are skipped with ZENVAR_SKIP_WINDOWS=1
+# and ZENVAR_SKIP_SANITIZERS=1.
+#
+#   scripts/test.sh            the whole suite (what .ci/run calls)
+#   scripts/test.sh --quick    the unit and host-level tests of an existing build, without the slow
+#                              ones, the DAW and the other stages: a few minutes
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/shared.sh
 
-bash scripts/install-dependencies.sh
+quick=0
+case "${1:-}" in
+    "") ;;
+    --quick) quick=1 ;;
+    *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 
 build_dir=${ZENVAR_BUILD_DIR:-build}
-jobs=$(nproc)
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DZENVAR_BUILD_TESTS=ON -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=ON
-cmake --build "$build_dir" -j "$jobs"
-
-# GUI tests need an X display; a virtual one serves when there is none.
-run_display=()
-if [ -z "${DISPLAY:-}" ]; then
-    run_display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+if [ "$quick" = 1 ]; then
+    if [ ! -f "$build_dir/CTestTestfile.cmake" ]; then
+        echo "No build in $build_dir: run scripts/test.sh once (or scripts/run.sh and a build with tests)." >&2
+        exit 2
+    fi
+    cmake --build "$build_dir" -j "$jobs"
+    with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L '^(unit|host)$' -LE '^slow$'
+    exit 0
 fi
 
-"${run_display[@]}" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+export ZENVAR_STEP_LOG
+ZENVAR_STEP_LOG=$(mktemp)
+summary() {
+    echo
+    echo "Wall time by stage and step:"
+    awk -F '\t' '!($1 in total) { stages[++n] = $1 }
+                 { total[$1] += $3; steps[$1] = steps[$1] sprintf("    %-40s %6d s\n", $2, $3) }
+                 END { for (i = 1; i <= n; ++i) printf "  %-42s %6d s\n%s", stages[i], total[stages[i]], steps[stages[i]] }' \
+        "$ZENVAR_STEP_LOG"
+    rm -f "$ZENVAR_STEP_LOG"
+}
+trap summary EXIT
 
-# The Windows build and its tests under Wine (scripts/test-windows.sh); ZENVAR_SKIP_WINDOWS=1 skips them.
-[ "${ZENVAR_SKIP_WINDOWS:-0}" = 1 ] || bash scripts/test-windows.sh
+ZENVAR_STAGE=setup step "dependencies" bash scripts/install-dependencies.sh
 
-# Sanitizer builds and runs (scripts/sanitize.sh); ZENVAR_SKIP_SANITIZERS=1 skips them.
-[ "${ZENVAR_SKIP_SANITIZERS:-0}" = 1 ] || bash scripts/sanitize.sh
+export ZENVAR_STAGE=linux
+step "configure" cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DZENVAR_BUILD_TESTS=ON -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=ON
+step "build" cmake --build "$build_dir" -j "$jobs"
+step "tests" with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+
+if [ "${ZENVAR_SKIP_WINDOWS:-0}" != 1 ]; then
+    ZENVAR_STAGE=windows bash scripts/test-windows.sh
+fi
+
+if [ "${ZENVAR_SKIP_SANITIZERS:-0}" != 1 ]; then
+    ZENVAR_STAGE=sanitizers bash scripts/sanitize.sh
+fi

@@ -20,7 +20,7 @@ toolchain="$repository/cmake/toolchains/x86_64-w64-mingw32.cmake"
 cache_dir=${ZENVAR_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zenvar}
 work_dir="$cache_dir/windows-x64"
 sysroot="$work_dir/sysroot"
-jobs=${ZENVAR_JOBS:-$(nproc)}
+source "$repository/scripts/shared.sh" # jobs
 
 # Debian's source packages to build, in dependency order (FLAC's Ogg support needs libogg).
 source_packages=(libpng1.6 libjpeg-turbo kissfft libogg libvorbis flac)

@@ -1,5 +1,5 @@
 #include "controls/FreqView.h"
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 #include "support/PaintedImage.h"
 
 #include <gtest/gtest.h>

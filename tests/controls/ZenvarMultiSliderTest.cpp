@@ -1,6 +1,6 @@
 #include "controls/ZenvarMultiSlider.h"
 #include "controls/ZenvarValueBar.h"
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 #include "support/PaintedImage.h"
 #include "support/SyntheticMouse.h"
 

@@ -1,5 +1,5 @@
 #include "controls/ZenvarValueBar.h"
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 #include "support/PaintedImage.h"
 
 #include <gtest/gtest.h>

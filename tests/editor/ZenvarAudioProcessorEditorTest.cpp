@@ -2,7 +2,7 @@
 // thumbs, band switches and the timer to the processor's parameters as a host sees them.
 
 #include "editor/EmbeddedResources.h"
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 #include "support/EditorHarness.h"
 #include "support/HostEventLog.h"
 #include "support/PaintedImage.h"

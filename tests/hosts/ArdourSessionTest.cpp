@@ -13,9 +13,9 @@
 #include "hosts/ArdourSession.h"
 #include "hosts/ArdourSessionFile.h"
 #include "hosts/FrequencyPowerMeter.h"
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 #include "support/NoiseBuffer.h"
-#include "support/ReferenceBandSplitter.h"
+#include "engine/splitter/ReferenceBandSplitter.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -2,9 +2,9 @@
 // split a signal into parts that add up to the all-pass response of the input; band 1 alone is
 // the fourth-order low-pass at the first crossover.
 
-#include "processor/BandSplitter.h"
-#include "processor/CrossoverFilter.h"
-#include "processor/CrossoverParameters.h"
+#include "engine/splitter/BandSplitter.h"
+#include "engine/design/CrossoverFilter.h"
+#include "engine/parameters/CrossoverParameters.h"
 #include "support/BuiltBundle.h"
 #include "support/DspTestSupport.h"
 #include "support/NoiseBuffer.h"

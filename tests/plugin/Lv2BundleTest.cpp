@@ -2,7 +2,7 @@
 // the LV2 project's own validator and lilv's lv2info read them, and the parameters it publishes.
 
 #include "Lv2Instance.h"
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

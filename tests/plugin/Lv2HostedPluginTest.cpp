@@ -3,9 +3,9 @@
 // restored through the host, and link groups between LV2 instances of one process.
 
 #include "Lv2Instance.h"
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 #include "support/NoiseBuffer.h"
-#include "support/ReferenceBandSplitter.h"
+#include "engine/splitter/ReferenceBandSplitter.h"
 
 #include <gtest/gtest.h>
 

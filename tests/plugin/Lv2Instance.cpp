@@ -1,6 +1,6 @@
 #include "Lv2Instance.h"
 
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>

@@ -2,7 +2,7 @@
 // writes and reads.
 
 #include "plugin/Vst3StateEnvelope.h"
-#include "processor/SavedState.h"
+#include "engine/parameters/SavedState.h"
 #include "support/BuiltBundle.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processor/SavedState.h"
+#include "engine/parameters/SavedState.h"
 #include "support/ZenvarTestSupport.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "processor/BandSplitter.h"
-#include "processor/CrossoverFilter.h"
+#include "engine/splitter/BandSplitter.h"
+#include "engine/design/CrossoverFilter.h"
 #include "processor/ZenvarAudioProcessor.h"
 #include "support/DspTestSupport.h"
-#include "support/ReferenceBandSplitter.h"
+#include "engine/splitter/ReferenceBandSplitter.h"
 #include "support/ZenvarTestSupport.h"
 
 #include <gtest/gtest.h>

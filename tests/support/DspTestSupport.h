@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/Float4.h"
+#include "engine/vector/Float4.h"
 
 #include <gtest/gtest.h>
 

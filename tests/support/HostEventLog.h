@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "tools/shared/OptionValues.h"
 
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 
 #include <cerrno>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "editor/EditorColours.h"
 #include "editor/EditorLayout.h"
 #include "editor/EmbeddedResources.h"
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 
 #include <cmath>
 #include <vector>

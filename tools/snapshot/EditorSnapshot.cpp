@@ -1,6 +1,6 @@
 #include "tools/snapshot/EditorSnapshot.h"
 
-#include "processor/SavedState.h"
+#include "engine/parameters/SavedState.h"
 #include "processor/ZenvarAudioProcessor.h"
 
 #include <cmath>

@@ -4,8 +4,8 @@
 //                   [--crossovers 160,1000,5000] [--seed 7]
 //   zenvar-snapshot --editor out.png [the same options] [--group 3]
 
-#include "processor/CrossoverParameters.h"
-#include "processor/LinkGroups.h"
+#include "engine/parameters/CrossoverParameters.h"
+#include "engine/parameters/LinkGroups.h"
 #include "tools/shared/ArgumentCursor.h"
 #include "tools/shared/OptionValues.h"
 #include "tools/snapshot/ControlsSnapshot.h"

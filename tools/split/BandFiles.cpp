@@ -1,6 +1,6 @@
 #include "tools/split/BandFiles.h"
 
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 #include "tools/split/Failure.h"
 
 namespace zenvar::split

@@ -1,6 +1,6 @@
 #include "tools/split/CommandLine.h"
 
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 #include "tools/shared/ArgumentCursor.h"
 #include "tools/shared/OptionValues.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/SavedState.h"
+#include "engine/parameters/SavedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/SavedState.h"
+#include "engine/parameters/SavedState.h"
 
 #include <juce_core/juce_core.h>
 

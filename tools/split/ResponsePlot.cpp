@@ -1,7 +1,7 @@
 #include "tools/split/ResponsePlot.h"
 
 #include "editor/EditorColours.h"
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 #include "tools/split/Failure.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tools/split/SumCheck.h"
 
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 
 #include <algorithm>
 #include <cmath>

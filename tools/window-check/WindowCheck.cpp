@@ -1,9 +1,9 @@
 #include "tools/window-check/WindowCheck.h"
 
-#include "processor/CrossoverParameters.h"
-#include "processor/ExactlyEqual.h"
-#include "processor/LinkGroups.h"
-#include "processor/ZoomFactor.h"
+#include "engine/parameters/CrossoverParameters.h"
+#include "engine/vector/ExactlyEqual.h"
+#include "engine/parameters/LinkGroups.h"
+#include "engine/parameters/ZoomFactor.h"
 #include "tools/shared/HostedState.h"
 #include "tools/window-check/ScriptedSession.h"
 

@@ -3,7 +3,7 @@
 
 #include "ClapHostedTest.h"
 
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 #include "support/NoiseBuffer.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "ClapHostedTest.h"
 
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 #include "support/DspTestSupport.h"
 #include "support/NoiseBuffer.h"
 

@@ -6,7 +6,7 @@
 #include "ClapStreams.h"
 #include "SavedStateBytes.h"
 
-#include "processor/CrossoverParameters.h"
+#include "engine/parameters/CrossoverParameters.h"
 #include "support/NoiseBuffer.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "tools/split/SinglePrecisionAllPass.h"
 
-#include "processor/ExactlyEqual.h"
+#include "engine/vector/ExactlyEqual.h"
 
 #include "ResponseTestSupport.h"
 

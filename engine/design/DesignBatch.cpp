@@ -1,0 +1,74 @@
+#include "DesignBatch.h"
+
+#include "engine/design/DesignArithmetic.h"
+#include "engine/vector/Float8.h"
+
+#include <cstring>
+
+namespace zenvar
+{
+
+namespace
+{
+template <typename Lanes, typename Array>
+ZENVAR_FORCE_INLINE Lanes load (const Array& values, std::size_t index) noexcept
+{
+    Lanes lanes;
+    std::memcpy (&lanes.lanes, values.data() + index, sizeof (lanes.lanes));
+    return lanes;
+}
+
+template <typename Lanes, typename Array>
+ZENVAR_FORCE_INLINE void store (Array& values, std::size_t index, Lanes lanes) noexcept
+{
+    std::memcpy (values.data() + index, &lanes.lanes, sizeof (lanes.lanes));
+}
+
+template <typename Lanes>
+ZENVAR_FORCE_INLINE void designInLanes (DesignBatch& batch, float sampleRateHz) noexcept
+{
+    constexpr auto numLanes = sizeof (typename Lanes::Lanes) / sizeof (float);
+
+    // The lanes past the last design get a real cutoff, so that they compute nothing strange;
+    // their designs are never read.
+    const auto used = batch.indexOf (numCrossovers, 0);
+
+    for (auto i = used; i % numLanes != 0; ++i)
+        batch.cutoff[i] = batch.cutoff[used - 1];
+
+    const auto rate = Lanes::broadcast (sampleRateHz);
+
+    for (std::size_t i = 0; i < used; i += numLanes)
+    {
+        const auto designs = DesignArithmetic::design (load<Lanes> (batch.cutoff, i), rate);
+        store (batch.feedback1, i, designs.feedback1);
+        store (batch.feedback2, i, designs.feedback2);
+        store (batch.lowPassGain, i, designs.lowPassGain);
+        store (batch.highPassGain, i, designs.highPassGain);
+    }
+}
+
+void designInFourLanes (DesignBatch& batch, float sampleRateHz) noexcept
+{
+    designInLanes<Float4> (batch, sampleRateHz);
+}
+
+#if ZENVAR_HAS_AVX_LANES
+ZENVAR_AVX_FUNCTION void designInEightLanes (DesignBatch& batch, float sampleRateHz) noexcept
+{
+    designInLanes<Float8> (batch, sampleRateHz);
+}
+#endif
+} // namespace
+
+void DesignBatch::design (float sampleRateHz, LaneWidth laneWidth) noexcept
+{
+#if ZENVAR_HAS_AVX_LANES
+    if (laneWidth == LaneWidth::eight)
+        return designInEightLanes (*this, sampleRateHz);
+#endif
+
+    designInFourLanes (*this, sampleRateHz);
+}
+
+} // namespace zenvar

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "engine/tree/BandTree.h"
+#include "engine/tree/BandTreeLayout.h"
+#include "engine/tree/LaneDesigns.h"
+#include "engine/vector/QuadPair.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace zenvar
+{
+
+/** Runs the band tree over the frames of one run (BandTree::process), on pairs of quads in
+    `Lanes` (Float4, or Float8 in code compiled for AVX) and quad 8 on four lanes.
+
+    Level k of the tree works on sample t - k at step t: the levels fill in over the first steps
+    and drain over the last, and in between all six run side by side. Every quad takes what the
+    quads above it produced in the step before, so within a step no instruction waits for another.
+*/
+template <typename Lanes, typename Designs>
+class Wavefront
+{
+public:
+    using Pair = QuadPair<Lanes>;
+    using Quads = std::array<Float4, BandTree::PackedSections::numQuads>;
+
+    ZENVAR_FORCE_INLINE Wavefront (BandTree::PackedSections& packedSections, const Designs& runDesigns, const StereoFrame* runInput, BandFrame* runOutput) noexcept
+        : sections (packedSections)
+        , designs (runDesigns)
+        , input (runInput)
+        , output (runOutput)
+    {
+    }
+
+    ZENVAR_FORCE_INLINE void run (int numSamplesInRun) noexcept
+    {
+        constexpr auto deepestLevel = bandTreeLayout::numLevels - 1;
+        numSamples = numSamplesInRun;
+        const auto numSteps = numSamples + deepestLevel;
+        int t = 0;
+
+        for (; t < std::min (deepestLevel, numSteps); ++t)
+            step<false> (t, std::max (0, t - numSamples + 1), t);
+
+        for (; t < numSamples; ++t)
+            step<true> (t, 0, deepestLevel);
+
+        for (; t < numSteps; ++t)
+            step<false> (t, t - numSamples + 1, deepestLevel);
+
+        if (newer != &sections.delay1)
+            std::swap (sections.delay1, sections.delay2);
+    }
+
+private:
+    /** The band tree: one step of the recursions whose levels lie from `first` to `last` (all of
+        them when `allLevels`). */
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE void step (int t, int first, int last) noexcept
+    {
+        firstLevel = first;
+        lastLevel = last;
+
+        const auto frame = runs<allLevels> (0) ? input[t].channels : std::array<float, 2> {};
+        const auto inputQuad = Float4::fromLanes (frame[0], frame[1], 0.0f, 0.0f);
+
+        // Quads 0-1: [band 1 below crossover 1 | the rest above it], and [band 2 below crossover 2
+        //            | bands 3 and 4 above it].
+        // Quads 2-5: the taps of quads 0 and 1 (their first, then their second stereo pairs).
+        // Quads 6-7: the taps of quad 8.
+        // Quad 8:    [the input | band 1 through the all-pass at crossover 2 (high + low)].
+        const auto in01 = Pair::join (secondOutputs[2].getFirst(), secondOutputs[1].getFirst());
+        const auto in23 = sharedTaps01First;
+        const auto in45 = sharedTaps01Second;
+        const auto in67 = Pair::join (firstPairs (sharedLow8, sharedHigh8), secondPairs (sharedLow8, sharedHigh8));
+        const auto low1AndHigh1 = secondOutputs[0].getFirst();
+        const auto in8 = firstPairs (inputQuad, secondPairs (low1AndHigh1, low1AndHigh1) + low1AndHigh1);
+
+        advanceShared<allLevels> (0, in01, t);
+        advanceShared<allLevels> (8, in8, t);
+        secondOutputs[0] = advanceSecond<allLevels> (2, in23, t);
+        secondOutputs[1] = advanceSecond<allLevels> (4, in45, t);
+        secondOutputs[2] = advanceSecond<allLevels> (6, in67, t);
+
+        if (runs<allLevels> (bandTreeLayout::numLevels - 1))
+            writeBands (t - (bandTreeLayout::numLevels - 1));
+
+        std::swap (newer, older);
+    }
+
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE bool runs (int level) const noexcept
+    {
+        return allLevels || (firstLevel <= level && level <= lastLevel);
+    }
+
+    /** The sample each stereo pair of `quad` works on at step t. In the steps that fill and drain
+        the tree a pair whose level has no sample takes any sample of the run: its results are
+        not kept. */
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE QuadSamples samplesOf (std::size_t quad, int t) const noexcept
+    {
+        QuadSamples samples;
+
+        for (std::size_t pair = 0; pair < samples.size(); ++pair)
+        {
+            const auto sample = t - bandTreeLayout::quadPlans[quad][pair].level;
+            samples[pair] = allLevels ? sample : std::clamp (sample, 0, numSamples - 1);
+        }
+
+        return samples;
+    }
+
+    /** Shared recursions, both taps of each: quads 0 and 1 together, or quad 8 alone. */
+    template <bool allLevels, typename Input>
+    ZENVAR_FORCE_INLINE void advanceShared (std::size_t quad, Input x, int t) noexcept
+    {
+        if constexpr (std::is_same_v<Input, Float4>)
+        {
+            const auto& design = designs.forQuad (quad, samplesOf<allLevels> (quad, t));
+            const auto d1 = (*newer)[quad];
+            const auto d2 = (*older)[quad];
+            const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
+            sharedLow8 = SectionArithmetic::output (v, d1, d2, Float4::broadcast (2.0f), design.lowPassGain);
+            sharedHigh8 = SectionArithmetic::output (v, d1, d2, Float4::broadcast (-2.0f), design.highPassGain);
+            update<allLevels> (quad, d1, d2, v);
+        }
+        else
+        {
+            const auto& design = designs.forPair (quad, samplesOf<allLevels> (quad, t), samplesOf<allLevels> (quad + 1, t));
+            const auto d1 = Pair::load (&(*newer)[quad]);
+            const auto d2 = Pair::load (&(*older)[quad]);
+            const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
+            const auto low = SectionArithmetic::output (v, d1, d2, Pair::broadcast (2.0f), design.lowPassGain);
+            const auto high = SectionArithmetic::output (v, d1, d2, Pair::broadcast (-2.0f), design.highPassGain);
+            update<allLevels> (quad, d1, d2, v);
+            sharedTaps01First = Pair::firstPairsOf (low, high);
+            sharedTaps01Second = Pair::secondPairsOf (low, high);
+        }
+    }
+
+    /** Second sections: in each quad a low-pass beside a high-pass. */
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE Pair advanceSecond (std::size_t quad, Pair x, int t) noexcept
+    {
+        const auto& design = designs.forPair (quad, samplesOf<allLevels> (quad, t), samplesOf<allLevels> (quad + 1, t));
+        const auto d1 = Pair::load (&(*newer)[quad]);
+        const auto d2 = Pair::load (&(*older)[quad]);
+        const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
+        update<allLevels> (quad, d1, d2, v);
+        return SectionArithmetic::output (v, d1, d2, Pair::pairs (2.0f, -2.0f), design.splitGain);
+    }
+
+    /** The delays move on: the new value goes where the older delay was, and after the step the
+        two arrays swap roles (see step()), which saves storing the newer delay again. */
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE void update (std::size_t quad, Pair d1, Pair d2, Pair v) noexcept
+    {
+        if (allLevels)
+        {
+            v.store (&(*older)[quad]);
+            return;
+        }
+
+        update<false> (quad, d1.getFirst(), d2.getFirst(), v.getFirst());
+        update<false> (quad + 1, d1.getSecond(), d2.getSecond(), v.getSecond());
+    }
+
+    /** As above for one quad. In the steps that fill and drain the tree a stereo pair whose level
+        has no sample keeps its delays: they are stored swapped, so that the arrays' swap puts
+        them back. */
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE void update (std::size_t quad, Float4 d1, Float4 d2, Float4 v) noexcept
+    {
+        if (allLevels)
+        {
+            (*older)[quad] = v;
+            return;
+        }
+
+        const auto& plan = bandTreeLayout::quadPlans[quad];
+        const auto runsFirst = runs<false> (plan[0].level);
+        const auto runsSecond = runs<false> (plan[1].level);
+        (*older)[quad] = pairsFrom (runsFirst ? v : d1, runsSecond ? v : d1);
+        (*newer)[quad] = pairsFrom (runsFirst ? d1 : d2, runsSecond ? d1 : d2);
+    }
+
+    /** Bands 1 and 2 are all-passes' sums (high + low, the order of the definition), bands 3 and 4
+        the last split's two outputs. */
+    ZENVAR_FORCE_INLINE void writeBands (int sample) noexcept
+    {
+        const auto band2AllPass = secondOutputs[0].getSecond();
+        const auto band1AllPass = secondOutputs[2].getSecond();
+        const auto bands12 = secondPairs (band1AllPass, band2AllPass) + firstPairs (band1AllPass, band2AllPass);
+        const auto bands34 = secondOutputs[1].getSecond();
+        auto* samples = output[sample].samples.data();
+        std::memcpy (samples, &bands12, sizeof (bands12));
+        std::memcpy (samples + 4, &bands34, sizeof (bands34));
+    }
+
+    BandTree::PackedSections& sections;
+
+    /** The delays one and two samples back: sections.delay1 and delay2 before the first step,
+        swapping roles at every step. */
+    Quads* newer = &sections.delay1;
+    Quads* older = &sections.delay2;
+
+    const Designs& designs;
+    const StereoFrame* input;
+    BandFrame* output;
+    int numSamples = 0;
+    int firstLevel = 0;
+    int lastLevel = 0;
+
+    // What the quads produced in the last step: the taps of quads 0-1 (per quad, [low | high] of
+    // its first and of its second stereo pair), both taps of quad 8, and the outputs of quads 2-7.
+    Pair sharedTaps01First {};
+    Pair sharedTaps01Second {};
+    Float4 sharedLow8 {};
+    Float4 sharedHigh8 {};
+    std::array<Pair, 3> secondOutputs {};
+};
+
+template <typename Lanes, typename Designs>
+ZENVAR_FORCE_INLINE void runWavefront (BandTree::PackedSections& sections, const Designs& designs, const StereoFrame* input, BandFrame* output, int numSamples) noexcept
+{
+    // A local copy, so that the compiler need not fear the output overwriting the state.
+    auto local = sections;
+    Wavefront<Lanes, Designs> (local, designs, input, output).run (numSamples);
+    sections = local;
+}
+
+} // namespace zenvar
