@@ -15,8 +15,9 @@
 # Everything is made in a temporary folder inside dist/ and renamed into place at the end, so a
 # failed run leaves no half-written package behind.
 #
-# ZENVAR_SKIP_WINDOWS=1 leaves out the Windows packages; ZENVAR_BUILD_DIR, ZENVAR_WINDOWS_BUILD_DIR
-# and ZENVAR_DIST_DIR move the folders.
+# ZENVAR_SKIP_WINDOWS=1 leaves out the Windows packages, ZENVAR_SKIP_LINTIAN=1 the .deb's check
+# (for a second packaging of what was checked once); ZENVAR_BUILD_DIR, ZENVAR_WINDOWS_BUILD_DIR and
+# ZENVAR_DIST_DIR move the folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -216,7 +217,9 @@ package_debian() {
     dpkg-deb --root-owner-group -Zxz --build "$root" "$work/$name" > /dev/null
 
     # No error, and no warning that packaging/debian/lintian-overrides does not explain.
-    lintian --fail-on error,warning "$work/$name" >&2
+    if [ "${ZENVAR_SKIP_LINTIAN:-0}" != 1 ]; then
+        lintian --fail-on error,warning "$work/$name" >&2
+    fi
     echo "$name"
 }
 
