@@ -253,17 +253,17 @@ void packedArithmeticFloorFourLanes (benchmark::State& state)
     runPackedFloor (state, zenvar::LaneWidth::four);
 }
 
-void definitionRunLiterally (benchmark::State& state)
+void referenceBandSplitter (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
     StereoBlock block;
     BandSwitches switches;
-    zenvar::test::ReferenceBandSplitter definition;
-    definition.prepare (sampleRate);
+    zenvar::ReferenceBandSplitter reference;
+    reference.prepare (sampleRate);
 
     for (auto _ : state)
     {
-        definition.process (block.refill(), 2, blockLength, switches);
+        reference.process (block.refill(), 2, blockLength, switches);
         benchmark::ClobberMemory();
     }
 
@@ -333,7 +333,7 @@ BENCHMARK (engineStaticFourLanes);
 BENCHMARK (engineStaticWithAnalysisFeed);
 BENCHMARK (engineRampingAllTheTime);
 BENCHMARK (engineRampingFourLanes);
-BENCHMARK (definitionRunLiterally);
+BENCHMARK (referenceBandSplitter);
 BENCHMARK (juceLinkwitzRileySplit);
 
 int main (int argc, char** argv)

@@ -73,7 +73,7 @@ int BandSplitter::splitIntoBands (float* const* channels, int numChannels, int s
 
     tree.process (inputFrames.data(), bandFrames.data(), batch);
 
-    // Between runs the filters hold the designs of the last sample processed, as the definition's
+    // Between runs the filters hold the designs of the last sample processed, as ReferenceBandSplitter's
     // do.
     for (int crossover = 0; crossover < numCrossovers; ++crossover)
         designs[static_cast<std::size_t> (crossover)] = batch.get (crossover, length - 1);

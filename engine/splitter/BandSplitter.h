@@ -91,7 +91,7 @@ public:
     /** False when a NaN or an infinity has reached the filters' state. */
     bool hasFiniteState() const noexcept { return tree.hasFiniteState(); }
 
-    /** The filter `node` as the definition holds it after the last sample processed: its kind,
+    /** The filter `node` as ReferenceBandSplitter holds it after the last sample processed: its kind,
         the design of that sample and its state. (Before the first sample the designs are zero.) */
     CrossoverFilter getFilter (Node node) const noexcept;
 

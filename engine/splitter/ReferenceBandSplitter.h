@@ -1,18 +1,21 @@
 #pragma once
 
-#include "engine/splitter/BandSplitter.h"
 #include "engine/design/CrossoverFilter.h"
+#include "engine/splitter/BandSplitter.h"
 #include "engine/splitter/LinearRamp.h"
+#include "engine/tree/BandTreeShape.h"
 
 #include <array>
 
-namespace zenvar::test
+namespace zenvar
 {
 
-/** The band splitter as its definition reads, with none of the engine's shortcuts: before every
-    sample all nine filters are designed from the ramped crossover frequencies, each with its own
-    tangents, then the band graph runs through the kind-dispatching processSample(). Slow on
-    purpose; the engine must match it bit for bit. Framework-free, so benchmarks can run it too. */
+/** The reference band splitter: what the band splitter computes, with none of the engine's
+    shortcuts. Before every sample all nine filters of the band tree's shape (BandTreeShape.h) are
+    designed from the ramped crossover frequencies, each with its own tangents, then each filter
+    runs its input through the kind-dispatching processSample(), in the shape's order. Slow on
+    purpose: BandSplitter and BandTree must match it bit for bit, which the engine's tests check.
+    Framework-free, so benchmarks and host-level tests run it too. */
 class ReferenceBandSplitter
 {
 public:
@@ -48,30 +51,26 @@ public:
             for (int c = 0; c < n; ++c)
                 x.setLane (c, channels[c][m]);
 
-            const auto f1 = Float4::broadcast (ramps[0].getNextValue());
-            const auto f2 = Float4::broadcast (ramps[1].getNextValue());
-            const auto f3 = Float4::broadcast (ramps[2].getNextValue());
+            std::array<Float4, numCrossovers> frequencies;
 
-            at (Node::band1LowPass1).setLowPass (f1);
-            at (Node::band1AllPass2).setAllPass (f2);
-            at (Node::band1AllPass3).setAllPass (f3);
-            at (Node::highPass1).setHighPass (f1);
-            at (Node::band2LowPass2).setLowPass (f2);
-            at (Node::band2AllPass3).setAllPass (f3);
-            at (Node::highPass2).setHighPass (f2);
-            at (Node::band3LowPass3).setLowPass (f3);
-            at (Node::band4HighPass3).setHighPass (f3);
+            for (std::size_t k = 0; k < frequencies.size(); ++k)
+                frequencies[k] = Float4::broadcast (ramps[k].getNextValue());
 
-            const auto a = at (Node::band1LowPass1).processSample (x);
-            const auto b = at (Node::band1AllPass2).processSample (a);
-            const auto band1 = at (Node::band1AllPass3).processSample (b);
-            const auto h1 = at (Node::highPass1).processSample (x);
-            const auto c = at (Node::band2LowPass2).processSample (h1);
-            const auto band2 = at (Node::band2AllPass3).processSample (c);
-            const auto h2 = at (Node::highPass2).processSample (h1);
-            const auto band3 = at (Node::band3LowPass3).processSample (h2);
-            const auto band4 = at (Node::band4HighPass3).processSample (h2);
-            const std::array<Float4, 4> bands { band1, band2, band3, band4 };
+            std::array<Float4, BandSplitter::numNodes> outputs;
+
+            for (int node = 0; node < BandSplitter::numNodes; ++node)
+            {
+                const auto& shape = bandTreeShape::shapeOf (node);
+                auto& filter = filters[static_cast<std::size_t> (node)];
+                design (filter, shape.kind, frequencies[static_cast<std::size_t> (shape.crossover)]);
+                const auto in = shape.input == bandTreeShape::treeInput ? x : outputs[static_cast<std::size_t> (shape.input)];
+                outputs[static_cast<std::size_t> (node)] = filter.processSample (in);
+            }
+
+            std::array<Float4, numBands> bands;
+
+            for (std::size_t band = 0; band < bands.size(); ++band)
+                bands[band] = outputs[static_cast<std::size_t> (bandTreeShape::bandNodes[band])];
 
             for (int lane = 0; lane < n; ++lane)
             {
@@ -88,10 +87,18 @@ public:
     float getCrossoverFrequency (int index) const { return ramps[static_cast<size_t> (index)].getCurrentValue(); }
 
 private:
-    CrossoverFilter& at (Node node) { return filters[static_cast<size_t> (node)]; }
+    static void design (CrossoverFilter& filter, FilterKind kind, Float4 frequency)
+    {
+        if (kind == FilterKind::lowPass)
+            filter.setLowPass (frequency);
+        else if (kind == FilterKind::highPass)
+            filter.setHighPass (frequency);
+        else
+            filter.setAllPass (frequency);
+    }
 
     std::array<CrossoverFilter, BandSplitter::numNodes> filters;
     std::array<LinearRamp, 3> ramps;
 };
 
-} // namespace zenvar::test
+} // namespace zenvar

@@ -92,18 +92,19 @@ bool BandTree::hasFiniteState() const noexcept
 
 int BandTree::getCrossoverOf (Node node) noexcept
 {
-    return bandTreeLayout::nodePlaces[static_cast<std::size_t> (node)].crossover;
+    return bandTreeShape::shapeOf (node).crossover;
 }
 
 CrossoverFilter BandTree::getFilter (Node node, const ButterworthDesign& design, float sampleRateHz) const noexcept
 {
     const auto& places = bandTreeLayout::nodePlaces[static_cast<std::size_t> (node)];
+    const auto kind = bandTreeShape::shapeOf (node).kind;
     CrossoverFilter filter;
     filter.setSampleRate (sampleRateHz);
 
-    if (places.kind == FilterKind::lowPass)
+    if (kind == FilterKind::lowPass)
         filter.applyLowPass (design);
-    else if (places.kind == FilterKind::highPass)
+    else if (kind == FilterKind::highPass)
         filter.applyHighPass (design);
     else
         filter.applyAllPass (design);

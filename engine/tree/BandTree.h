@@ -34,7 +34,7 @@ struct BandFrame
     taps from it. The recursions are packed two stereo pairs to a four-lane vector, and on
     processors with AVX two such vectors to an eight-lane one; BandTreeLayout.h holds the layout
     and says why no packing can change a result. The output is bit for bit that of the nine
-    filters redesigned before every sample, as the band splitter's definition reads.
+    filters redesigned before every sample, as ReferenceBandSplitter computes them.
 
     The tree runs the samples of a run as a wavefront (Wavefront.h): the six levels of the tree
     each work on a sample of their own, the deepest on the oldest, so the vector instructions of one
@@ -46,7 +46,7 @@ struct BandFrame
 class BandTree
 {
 public:
-    /** The nine filters of the definition. */
+    /** The nine filters of the tree (BandTreeShape.h holds its shape). */
     enum Node
     {
         band1LowPass1,
@@ -84,7 +84,7 @@ public:
     /** The crossover (0..2) at which `node` is designed. */
     static int getCrossoverOf (Node node) noexcept;
 
-    /** Filter `node` as the definition holds it: its kind, `design` in the sections that kind uses
+    /** Filter `node` as ReferenceBandSplitter holds it: its kind, `design` in the sections that kind uses
         (at `sampleRateHz`, like every section) and the state of those sections, read from the
         packed recursions. Sections the kind does not use are as new. For tests and checks, not
         for the audio path. */

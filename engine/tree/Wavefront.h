@@ -15,7 +15,8 @@ namespace zenvar
 {
 
 /** Runs the band tree over the frames of one run (BandTree::process), on pairs of quads in
-    `Lanes` (Float4, or Float8 in code compiled for AVX) and quad 8 on four lanes.
+    `Lanes` (Float4, or Float8 in code compiled for AVX) and quad 8 on four lanes. The quads are
+    named in BandTreeLayout.h.
 
     Level k of the tree works on sample t - k at step t: the levels fill in over the first steps
     and drain over the last, and in between all six run side by side. Every quad takes what the
@@ -68,23 +69,31 @@ private:
         const auto frame = runs<allLevels> (0) ? input[t].channels : std::array<float, 2> {};
         const auto inputQuad = Float4::fromLanes (frame[0], frame[1], 0.0f, 0.0f);
 
-        // Quads 0-1: [band 1 below crossover 1 | the rest above it], and [band 2 below crossover 2
-        //            | bands 3 and 4 above it].
-        // Quads 2-5: the taps of quads 0 and 1 (their first, then their second stereo pairs).
-        // Quads 6-7: the taps of quad 8.
-        // Quad 8:    [the input | band 1 through the all-pass at crossover 2 (high + low)].
-        const auto in01 = Pair::join (secondOutputs[2].getFirst(), secondOutputs[1].getFirst());
-        const auto in23 = sharedTaps01First;
-        const auto in45 = sharedTaps01Second;
-        const auto in67 = Pair::join (firstPairs (sharedLow8, sharedHigh8), secondPairs (sharedLow8, sharedHigh8));
-        const auto low1AndHigh1 = secondOutputs[0].getFirst();
-        const auto in8 = firstPairs (inputQuad, secondPairs (low1AndHigh1, low1AndHigh1) + low1AndHigh1);
+        using namespace bandTreeLayout;
 
-        advanceShared<allLevels> (0, in01, t);
-        advanceShared<allLevels> (8, in8, t);
-        secondOutputs[0] = advanceSecond<allLevels> (2, in23, t);
-        secondOutputs[1] = advanceSecond<allLevels> (4, in45, t);
-        secondOutputs[2] = advanceSecond<allLevels> (6, in67, t);
+        // The wiring between the quads. Each route is named once, and the static_assert beside it
+        // proves it against the tree's shape and packing (BandTreeLayout.h), so a change to either
+        // that the wiring does not follow stops the build.
+        //
+        // Shared quads 0-1: band 1's all-pass at crossover 2 and the split at crossover 2 read the
+        // split at crossover 1; band 2's all-pass at crossover 3 and the split at crossover 3 read
+        // the split at crossover 2, stereo pair for stereo pair.
+        constexpr auto feedOf0 = split1Second, feedOf1 = split2Second;
+        static_assert (isFedBy (allPass2AndSplit2Shared, feedOf0) && isFedBy (allPass3AndSplit3Shared, feedOf1));
+        const auto in01 = Pair::join (outputOf<feedOf0>(), outputOf<feedOf1>());
+
+        // Shared quad 8: the split at crossover 1 reads the input, band 1's all-pass at crossover 3
+        // the sum (high + low) of band 1's all-pass at crossover 2.
+        constexpr auto allPassFeedOf8 = band1AllPass2Second;
+        static_assert (isFedByInputAndAllPass (split1AndAllPass3Shared, allPassFeedOf8));
+        const auto allPass2Cascades = outputOf<allPassFeedOf8>();
+        const auto in8 = firstPairs (inputQuad, secondPairs (allPass2Cascades, allPass2Cascades) + allPass2Cascades);
+
+        advanceShared<allLevels> (allPass2AndSplit2Shared, in01, t);
+        advanceShared<allLevels> (split1AndAllPass3Shared, in8, t);
+        secondOutputsFrom<band1AllPass2Second>() = advanceSecond<allLevels> (band1AllPass2Second, tapsInto<band1AllPass2Second>(), t);
+        secondOutputsFrom<split2Second>() = advanceSecond<allLevels> (split2Second, tapsInto<split2Second>(), t);
+        secondOutputsFrom<split1Second>() = advanceSecond<allLevels> (split1Second, tapsInto<split1Second>(), t);
 
         if (runs<allLevels> (bandTreeLayout::numLevels - 1))
             writeBands (t - (bandTreeLayout::numLevels - 1));
@@ -189,17 +198,62 @@ private:
         (*newer)[quad] = pairsFrom (runsFirst ? d1 : d2, runsSecond ? d1 : d2);
     }
 
-    /** Bands 1 and 2 are all-passes' sums (high + low, the order of the definition), bands 3 and 4
-        the last split's two outputs. */
+    /** Bands 1 and 2 are all-passes' sums (high + low, as CrossoverFilter adds them), bands 3 and
+        4 the last split's two outputs. */
     ZENVAR_FORCE_INLINE void writeBands (int sample) noexcept
     {
-        const auto band2AllPass = secondOutputs[0].getSecond();
-        const auto band1AllPass = secondOutputs[2].getSecond();
+        using namespace bandTreeLayout;
+        constexpr auto band1Quad = band1AllPass3Second, band2Quad = band2AllPass3Second, bands34Quad = split3Second;
+        static_assert (bandsComeFrom (band1Quad, band2Quad, bands34Quad));
+        const auto band1AllPass = outputOf<band1Quad>();
+        const auto band2AllPass = outputOf<band2Quad>();
         const auto bands12 = secondPairs (band1AllPass, band2AllPass) + firstPairs (band1AllPass, band2AllPass);
-        const auto bands34 = secondOutputs[1].getSecond();
+        const auto bands34 = outputOf<bands34Quad>();
         auto* samples = output[sample].samples.data();
         std::memcpy (samples, &bands12, sizeof (bands12));
         std::memcpy (samples + 4, &bands34, sizeof (bands34));
+    }
+
+    /** What the pair of second-section quads starting with `firstQuad` reads: [low | high] taps of
+        one stereo pair of the shared quads, the pair the layout places their first sections in.
+        Quads 2-3 and 4-5 read pairs 0 and 1 of quads 0-1 (quad 0's in the first quad, quad 1's
+        in the second); quads 6-7 read pairs 0 and 1 of quad 8. */
+    template <bandTreeLayout::Quad firstQuad>
+    ZENVAR_FORCE_INLINE Pair tapsInto() const noexcept
+    {
+        using namespace bandTreeLayout;
+        constexpr auto second = static_cast<Quad> (firstQuad + 1);
+
+        if constexpr (firstQuad == split1Second)
+        {
+            static_assert (takesTapsOf (firstQuad, split1AndAllPass3Shared, 0) && takesTapsOf (second, split1AndAllPass3Shared, 1));
+            return Pair::join (firstPairs (sharedLow8, sharedHigh8), secondPairs (sharedLow8, sharedHigh8));
+        }
+        else
+        {
+            constexpr auto sourcePair = firstQuad == band1AllPass2Second ? 0 : 1;
+            static_assert (takesTapsOf (firstQuad, allPass2AndSplit2Shared, sourcePair) && takesTapsOf (second, allPass3AndSplit3Shared, sourcePair));
+            return sourcePair == 0 ? sharedTaps01First : sharedTaps01Second;
+        }
+    }
+
+    /** The outputs of the pair of second-section quads that starts with `firstQuad`, as the last
+        step left them. */
+    template <bandTreeLayout::Quad firstQuad>
+    ZENVAR_FORCE_INLINE Pair& secondOutputsFrom() noexcept
+    {
+        constexpr auto offset = firstQuad - bandTreeLayout::band1AllPass2Second;
+        static_assert (offset % 2 == 0 && offset / 2 < 3, "second-section quads compute in pairs 2-3, 4-5 and 6-7");
+        return secondOutputs[offset / 2];
+    }
+
+    /** The output of second-section quad `quad` in the last step. */
+    template <bandTreeLayout::Quad quad>
+    ZENVAR_FORCE_INLINE Float4 outputOf() noexcept
+    {
+        constexpr auto offset = quad - bandTreeLayout::band1AllPass2Second;
+        auto& pair = secondOutputsFrom<static_cast<bandTreeLayout::Quad> (quad - offset % 2)>();
+        return offset % 2 == 0 ? pair.getFirst() : pair.getSecond();
     }
 
     BandTree::PackedSections& sections;
@@ -216,8 +270,9 @@ private:
     int firstLevel = 0;
     int lastLevel = 0;
 
-    // What the quads produced in the last step: the taps of quads 0-1 (per quad, [low | high] of
-    // its first and of its second stereo pair), both taps of quad 8, and the outputs of quads 2-7.
+    // What the quads produced in the last step: the taps of the shared quads 0-1 (per quad,
+    // [low | high] of its first and of its second stereo pair), both taps of shared quad 8, and the
+    // outputs of the second-section quads 2-7 (see secondOutputsFrom()).
     Pair sharedTaps01First {};
     Pair sharedTaps01Second {};
     Float4 sharedLow8 {};

@@ -208,7 +208,7 @@ const FormatRun& getRun (PluginFormat format)
     reference splitter from the same normalised values the host sends. */
 juce::AudioBuffer<float> splitBand (const juce::AudioBuffer<float>& input, const std::array<float, 3>& crossoversHz, int band)
 {
-    zenvar::test::ReferenceBandSplitter splitter;
+    zenvar::ReferenceBandSplitter splitter;
 
     for (int i = 0; i < 3; ++i)
         splitter.setCrossoverTarget (i, zenvar::normalisedToFrequency (zenvar::frequencyToNormalised (crossoversHz[(size_t) i], i)));

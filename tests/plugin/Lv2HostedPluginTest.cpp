@@ -92,7 +92,7 @@ TEST_F (Lv2HostedPlugin, FourFreshInstancesSplitTheirInputIntoBandsOneToFourAndT
         auto expected = output;
         instance.run (output);
 
-        zenvar::test::ReferenceBandSplitter reference;
+        zenvar::ReferenceBandSplitter reference;
         reference.prepare (48000.0);
         reference.process (expected.getArrayOfWritePointers(), 2, expected.getNumSamples(), [band] (int b)
                            { return b == band; });

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <limits>
 
-// The processor's audio path end to end: the pass-through, the band graph against its
-// definition, prepare, the link group's shared crossovers and the spectrum feed.
+// The processor's audio path end to end: the pass-through, the band graph against the
+// reference band splitter, prepare, the link group's shared crossovers and the spectrum feed.
 
 namespace zenvar::test
 {
@@ -122,7 +122,7 @@ TEST (SignalPath, AllBandsOffGivesSilence)
             ASSERT_EQ (bitsOf (buffer.getSample (c, n)), 0u);
 }
 
-TEST (SignalPath, MatchesTheDefinitionThroughAutomationAndSwitching)
+TEST (SignalPath, MatchesTheReferenceThroughAutomationAndSwitching)
 {
     struct Step
     {

@@ -82,12 +82,12 @@ void PrintTo (const Scenario& scenario, std::ostream* stream)
     *stream << scenario.sampleRate << " Hz, " << scenario.numChannels << " channels, " << static_cast<int> (scenario.laneWidth) << " lanes";
 }
 
-class BandSplitterMatchesTheDefinition : public ::testing::TestWithParam<Scenario>
+class BandSplitterMatchesTheReference : public ::testing::TestWithParam<Scenario>
 {
 };
 } // namespace
 
-TEST_P (BandSplitterMatchesTheDefinition, BitForBitUnderRandomAutomation)
+TEST_P (BandSplitterMatchesTheReference, BitForBitUnderRandomAutomation)
 {
     const auto [sampleRate, numChannels, laneWidth] = GetParam();
 
@@ -189,7 +189,7 @@ std::vector<Scenario> allScenarios()
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (SampleRatesLayoutsAndLaneWidths,
-                          BandSplitterMatchesTheDefinition,
+                          BandSplitterMatchesTheReference,
                           ::testing::ValuesIn (allScenarios()),
                           [] (const auto& testCase)
                           {

@@ -1,7 +1,7 @@
 // The engine's output for fixed inputs against what the Linux build gave for them, kept in
 // EngineReferenceOutput.txt beside this file: every platform we build for must give the same bits
-// (the Windows build runs this under Wine). The other engine tests compare the engine with its
-// definition on one platform; this compares platforms, so a compiler, a maths library or a
+// (the Windows build runs this under Wine). The other engine tests compare the engine with the
+// reference band splitter on one platform; this compares platforms, so a compiler, a maths library or a
 // floating-point setting that changes one bit shows here.
 //
 // Each case is a digest of every output bit. After a deliberate change of the engine's output,

@@ -37,8 +37,8 @@ std::array<ButterworthDesign, numCrossovers> designsFor (const Setting& setting)
     return designs;
 }
 
-/** Each band of a stereo signal alone, from the definition with the crossovers held still. */
-std::array<std::array<std::vector<float>, 2>, numBands> definitionBands (const Setting& setting, const std::vector<float>& left, const std::vector<float>& right)
+/** Each band of a stereo signal alone, from the reference band splitter with the crossovers held still. */
+std::array<std::array<std::vector<float>, 2>, numBands> referenceBands (const Setting& setting, const std::vector<float>& left, const std::vector<float>& right)
 {
     std::array<std::array<std::vector<float>, 2>, numBands> bands;
 
@@ -62,7 +62,7 @@ std::array<std::array<std::vector<float>, 2>, numBands> definitionBands (const S
 }
 } // namespace
 
-TEST (BandTree, AnyCutOfAStreamIntoRunsGivesTheDefinitionsBandsBitForBit)
+TEST (BandTree, AnyCutOfAStreamIntoRunsGivesTheReferenceBandsBitForBit)
 {
     // Runs from one sample (shorter than the tree is deep) to longer than the band splitter
     // ever asks for, at default and at crossed-over crossovers.
@@ -72,7 +72,7 @@ TEST (BandTree, AnyCutOfAStreamIntoRunsGivesTheDefinitionsBandsBitForBit)
 
     for (const auto& setting : { Setting { { 160.0f, 1000.0f, 5000.0f }, 44100.0 }, Setting { { 3000.0f, 400.0f, 12000.0f }, 96000.0 } })
     {
-        const auto expected = definitionBands (setting, left, right);
+        const auto expected = referenceBands (setting, left, right);
         const auto designs = designsFor (setting);
         std::vector<StereoFrame> input (length);
 
