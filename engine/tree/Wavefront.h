@@ -89,11 +89,17 @@ private:
         const auto allPass2Cascades = outputOf<allPassFeedOf8>();
         const auto in8 = firstPairs (inputQuad, secondPairs (allPass2Cascades, allPass2Cascades) + allPass2Cascades);
 
+        // The second sections read the taps the shared quads gave in the step before: take them
+        // before the shared quads advance and overwrite them.
+        const auto in23 = tapsInto<band1AllPass2Second>();
+        const auto in45 = tapsInto<split2Second>();
+        const auto in67 = tapsInto<split1Second>();
+
         advanceShared<allLevels> (allPass2AndSplit2Shared, in01, t);
         advanceShared<allLevels> (split1AndAllPass3Shared, in8, t);
-        secondOutputsFrom<band1AllPass2Second>() = advanceSecond<allLevels> (band1AllPass2Second, tapsInto<band1AllPass2Second>(), t);
-        secondOutputsFrom<split2Second>() = advanceSecond<allLevels> (split2Second, tapsInto<split2Second>(), t);
-        secondOutputsFrom<split1Second>() = advanceSecond<allLevels> (split1Second, tapsInto<split1Second>(), t);
+        secondOutputsFrom<band1AllPass2Second>() = advanceSecond<allLevels> (band1AllPass2Second, in23, t);
+        secondOutputsFrom<split2Second>() = advanceSecond<allLevels> (split2Second, in45, t);
+        secondOutputsFrom<split1Second>() = advanceSecond<allLevels> (split1Second, in67, t);
 
         if (runs<allLevels> (bandTreeLayout::numLevels - 1))
             writeBands (t - (bandTreeLayout::numLevels - 1));
