@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 namespace zenvar
 {
 
@@ -65,24 +67,27 @@ public:
         getNextValue() return, without going through memory between steps. [audio thread] */
     void fillNextValues (float* destination, int numValues) noexcept
     {
+        // The ramp's steps that add, then the one that lands on the target (if it comes within
+        // these values), then the target for the rest.
+        const auto rampValues = std::min (numValues, std::max (countdown, 0));
+        const auto additions = rampValues == countdown ? rampValues - 1 : rampValues;
         auto current = currentValue;
-        auto remaining = countdown;
+        int i = 0;
 
-        for (int i = 0; i < numValues; ++i)
+        for (; i < additions; ++i)
         {
-            if (remaining <= 0)
-            {
-                destination[i] = target;
-                continue;
-            }
-
-            --remaining;
-            current = remaining > 0 ? current + step : target;
+            current += step;
             destination[i] = current;
         }
 
+        if (rampValues > 0 && rampValues == countdown)
+            current = target;
+
+        for (; i < numValues; ++i)
+            destination[i] = target;
+
         currentValue = current;
-        countdown = remaining;
+        countdown -= rampValues;
     }
 
     //==============================================================================
