@@ -58,13 +58,21 @@ ZENVAR_AVX_FUNCTION void designInEightLanes (DesignBatch& batch, float sampleRat
 {
     designInLanes<Float8> (batch, sampleRateHz);
 }
+
+ZENVAR_AVX2_FUNCTION void designInEightLanesWithIntegers (DesignBatch& batch, float sampleRateHz) noexcept
+{
+    designInLanes<Float8> (batch, sampleRateHz);
+}
 #endif
 } // namespace
 
-void DesignBatch::design (float sampleRateHz, LaneWidth laneWidth) noexcept
+void DesignBatch::design (float sampleRateHz, DesignLanes lanes) noexcept
 {
 #if ZENVAR_HAS_AVX_LANES
-    if (laneWidth == LaneWidth::eight)
+    if (lanes == DesignLanes::eightWithIntegers)
+        return designInEightLanesWithIntegers (*this, sampleRateHz);
+
+    if (lanes == DesignLanes::eight)
         return designInEightLanes (*this, sampleRateHz);
 #endif
 

@@ -26,10 +26,9 @@ struct DesignBatch
     float* getCutoffs (int crossover) noexcept { return cutoff.data() + indexOf (crossover, 0); }
 
     /** Designs each cutoff of the batch for `sampleRateHz`, exactly as FilterSection's own
-        designs would: lanes are independent, so designing four or eight at a time (as
-        `laneWidth` says; it must be usable on this processor, see getUsableLaneWidth()) changes
-        nothing. */
-    void design (float sampleRateHz, LaneWidth laneWidth) noexcept;
+        designs would: lanes are independent, so designing four or eight at a time (as `lanes`
+        says; it must be usable on this processor, see getDesignLanes()) changes nothing. */
+    void design (float sampleRateHz, DesignLanes lanes) noexcept;
 
     std::size_t indexOf (int crossover, int sample) const noexcept
     {

@@ -8,6 +8,7 @@ namespace zenvar
 
 BandSplitter::BandSplitter (LaneWidth laneWidth) noexcept
     : tree (laneWidth)
+    , designLanes (getDesignLanes (tree.getLaneWidth()))
     , ramps { LinearRamp (parameterTable[0].defaultValue),
               LinearRamp (parameterTable[1].defaultValue),
               LinearRamp (parameterTable[2].defaultValue) }
@@ -96,7 +97,7 @@ void BandSplitter::designBatch (int maxLength) noexcept
     for (int crossover = 0; crossover < numCrossovers; ++crossover)
         ramps[static_cast<std::size_t> (crossover)].fillNextValues (batch.getCutoffs (crossover), batch.length);
 
-    batch.design (sampleRate, tree.getLaneWidth());
+    batch.design (sampleRate, designLanes);
 }
 
 } // namespace zenvar

@@ -24,6 +24,13 @@ bool processorHasAvx() noexcept
     __asm__ ("xgetbv" : "=a"(enabledStateLow), "=d"(enabledStateHigh) : "c"(0));
     return (enabledStateLow & 6u) == 6u;
 }
+
+/** AVX2 as well: eight-lane integer arithmetic. */
+bool processorHasAvx2() noexcept
+{
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return processorHasAvx() && __get_cpuid_count (7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0;
+}
 #endif
 } // namespace
 
@@ -39,6 +46,19 @@ LaneWidth getWidestLaneWidth() noexcept
 LaneWidth getUsableLaneWidth (LaneWidth requested) noexcept
 {
     return requested == LaneWidth::eight ? getWidestLaneWidth() : LaneWidth::four;
+}
+
+DesignLanes getDesignLanes (LaneWidth treeLaneWidth) noexcept
+{
+    if (getUsableLaneWidth (treeLaneWidth) == LaneWidth::four)
+        return DesignLanes::four;
+
+#if ZENVAR_HAS_AVX_LANES
+    if (processorHasAvx2())
+        return DesignLanes::eightWithIntegers;
+#endif
+
+    return DesignLanes::eight;
 }
 
 } // namespace zenvar
