@@ -130,13 +130,33 @@ private:
         return samples;
     }
 
+    /** The design of quad 8, or of the pair of quads starting with `quad`, at step t: by step
+        where the designs are laid out by step (a ramp's), else by the samples the quads work on. */
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE decltype (auto) designOfQuad (std::size_t quad, int t) const noexcept
+    {
+        if constexpr (Designs::isByStep)
+            return designs.forQuadAtStep (quad, t);
+        else
+            return designs.forQuad (quad, samplesOf<allLevels> (quad, t));
+    }
+
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE decltype (auto) designOfPair (std::size_t quad, int t) const noexcept
+    {
+        if constexpr (Designs::isByStep)
+            return designs.forPairAtStep (quad, t);
+        else
+            return designs.forPair (quad, samplesOf<allLevels> (quad, t), samplesOf<allLevels> (quad + 1, t));
+    }
+
     /** Shared recursions, both taps of each: quads 0 and 1 together, or quad 8 alone. */
     template <bool allLevels, typename Input>
     ZENVAR_FORCE_INLINE void advanceShared (std::size_t quad, Input x, int t) noexcept
     {
         if constexpr (std::is_same_v<Input, Float4>)
         {
-            const auto& design = designs.forQuad (quad, samplesOf<allLevels> (quad, t));
+            const auto& design = designOfQuad<allLevels> (quad, t);
             const auto d1 = (*newer)[quad];
             const auto d2 = (*older)[quad];
             const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
@@ -146,7 +166,7 @@ private:
         }
         else
         {
-            const auto& design = designs.forPair (quad, samplesOf<allLevels> (quad, t), samplesOf<allLevels> (quad + 1, t));
+            const auto& design = designOfPair<allLevels> (quad, t);
             const auto d1 = Pair::load (&(*newer)[quad]);
             const auto d2 = Pair::load (&(*older)[quad]);
             const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
@@ -162,7 +182,7 @@ private:
     template <bool allLevels>
     ZENVAR_FORCE_INLINE Pair advanceSecond (std::size_t quad, Pair x, int t) noexcept
     {
-        const auto& design = designs.forPair (quad, samplesOf<allLevels> (quad, t), samplesOf<allLevels> (quad + 1, t));
+        const auto& design = designOfPair<allLevels> (quad, t);
         const auto d1 = Pair::load (&(*newer)[quad]);
         const auto d2 = Pair::load (&(*older)[quad]);
         const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
