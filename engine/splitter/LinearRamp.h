@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/vector/Float4.h"
+
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace zenvar
 {
@@ -88,6 +92,51 @@ public:
 
         currentValue = current;
         countdown -= rampValues;
+    }
+
+    /** Writes the next `numValues` values of each of `ramps` into its `destinations`: for each
+        ramp exactly what fillNextValues() would write. Their additions run side by side in the
+        lanes of one vector, one per sample, rather than one long chain of additions after
+        another. [audio thread] */
+    static void fillNextValuesTogether (std::array<LinearRamp, 3>& ramps, const std::array<float*, 3>& destinations, int numValues) noexcept
+    {
+        std::array<int, 3> additions {};
+        std::array<int, 3> rampValues {};
+
+        for (std::size_t r = 0; r < ramps.size(); ++r)
+        {
+            rampValues[r] = std::min (numValues, std::max (ramps[r].countdown, 0));
+            additions[r] = rampValues[r] == ramps[r].countdown ? std::max (rampValues[r] - 1, 0) : rampValues[r];
+        }
+
+        // Every lane adds at every sample; a lane whose additions have ended shows its target.
+        auto current = Float4::fromLanes (ramps[0].currentValue, ramps[1].currentValue, ramps[2].currentValue, 0.0f);
+        const auto step = Float4::fromLanes (ramps[0].step, ramps[1].step, ramps[2].step, 0.0f);
+        const auto target = Float4::fromLanes (ramps[0].target, ramps[1].target, ramps[2].target, 0.0f);
+        const auto limit = Float4::Mask { additions[0], additions[1], additions[2], 0 };
+        auto index = Float4::Mask {};
+
+        for (int i = 0; i < numValues; ++i)
+        {
+            current = current + step;
+            const auto value = Float4::select (index < limit, current, target);
+            index += 1;
+            destinations[0][i] = value.getLane (0);
+            destinations[1][i] = value.getLane (1);
+            destinations[2][i] = value.getLane (2);
+        }
+
+        for (std::size_t r = 0; r < ramps.size(); ++r)
+        {
+            auto& ramp = ramps[r];
+
+            if (rampValues[r] > 0 && rampValues[r] == ramp.countdown)
+                ramp.currentValue = ramp.target;
+            else if (rampValues[r] > 0)
+                ramp.currentValue = current.getLane (static_cast<int> (r));
+
+            ramp.countdown -= rampValues[r];
+        }
     }
 
     //==============================================================================
