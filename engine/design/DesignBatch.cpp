@@ -1,7 +1,7 @@
 #include "DesignBatch.h"
 
 #include "engine/design/DesignArithmetic.h"
-#include "engine/vector/Float8.h"
+#include "engine/vector/Float16.h"
 
 #include <cstring>
 
@@ -66,12 +66,20 @@ ZENVAR_AVX2_FUNCTION void designInEightLanesWithIntegers (DesignBatch& batch, fl
 {
     designInLanes<Float8> (batch, sampleRateHz);
 }
+
+ZENVAR_AVX512_FUNCTION void designInSixteenLanes (DesignBatch& batch, float sampleRateHz) noexcept
+{
+    designInLanes<Float16> (batch, sampleRateHz);
+}
 #endif
 } // namespace
 
 void DesignBatch::design (float sampleRateHz, DesignLanes lanes) noexcept
 {
 #if ZENVAR_HAS_AVX_LANES
+    if (lanes == DesignLanes::sixteen)
+        return designInSixteenLanes (*this, sampleRateHz);
+
     if (lanes == DesignLanes::eightWithIntegers)
         return designInEightLanesWithIntegers (*this, sampleRateHz);
 

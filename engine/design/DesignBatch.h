@@ -21,7 +21,7 @@ namespace zenvar
 */
 struct DesignBatch
 {
-    static constexpr int maxLength = 64;
+    static constexpr int maxLength = 128;
 
     /** Entries before and after each crossover's row. */
     static constexpr int margin = 16;
@@ -54,13 +54,13 @@ struct DesignBatch
     }
 
     //==============================================================================
-    /** One crossover's row with its margins; whole eight-lane evaluations of the longest batch fit
+    /** One crossover's row with its margins; whole sixteen-lane evaluations of the longest batch fit
         inside it. */
     static constexpr int rowLength = margin + maxLength + margin;
     static constexpr std::size_t capacity = numCrossovers * rowLength;
 
-    static_assert (margin >= 7 && margin % 8 == 0 && maxLength % 8 == 0,
-                   "rows must start on eight-lane boundaries, and an evaluation's unused lanes must stay inside the row");
+    static_assert (margin >= 15 && margin % 16 == 0 && maxLength % 16 == 0,
+                   "rows must start on sixteen-lane boundaries, and an evaluation's unused lanes must stay inside the row");
 
     alignas (32) std::array<float, capacity> cutoff {};
     alignas (32) std::array<float, capacity> feedback1 {};

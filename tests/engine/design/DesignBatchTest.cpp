@@ -29,6 +29,9 @@ TEST (DesignBatch, DesignsEveryCutoffBitForBitAsASectionDesignsIt)
     if (getDesignLanes (LaneWidth::eight) == DesignLanes::eightWithIntegers)
         designLanes.push_back (DesignLanes::eightWithIntegers);
 
+    if (getDesignLanes (LaneWidth::eight) == DesignLanes::sixteen)
+        designLanes.insert (designLanes.end(), { DesignLanes::eightWithIntegers, DesignLanes::sixteen });
+
     for (const auto lanes : designLanes)
     {
         for (const auto rate : { 22050.0f, 44100.0f, 192000.0f })
