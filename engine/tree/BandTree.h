@@ -109,15 +109,14 @@ public:
 
     /** What one sample s of a ramp batch gives the wavefront's steps (RampStepDesigns in
         LaneDesigns.h): designs of two crossovers side by side, each coefficient as the two quads
-        of a pair (QuadPair::load reads them) or as one quad's stereo pairs. */
+        of a pair (QuadPair::load reads them). The split gain is the low-pass gain in stereo pair
+        0 and the high-pass gain in pair 1 of each quad. */
     struct RampStepDesign
     {
-        // [crossover 2 at sample s | crossover 3 at s - 2], for pairs of quads
-        std::array<Float4, 2> feedback1Of2And3, feedback2Of2And3, lowPassGainOf2And3, highPassGainOf2And3, splitGainOf2And3;
-        // [crossover 1 at sample s | crossover 3 at s - 4], for pairs of quads
+        // [crossover 2 at sample s | crossover 3 at s - 2]
+        std::array<Float4, 2> feedback1Of2And3, feedback2Of2And3, splitGainOf2And3;
+        // [crossover 1 at sample s | crossover 3 at s - 4]
         std::array<Float4, 2> feedback1Of1And3, feedback2Of1And3, splitGainOf1And3;
-        // the same in the two stereo pairs of one quad
-        Float4 feedback1Of1And3InQuad, feedback2Of1And3InQuad, lowPassGainOf1And3InQuad, highPassGainOf1And3InQuad;
     };
 
     /** Room for the entries of the longest batch: its samples, and a few either side that the

@@ -47,16 +47,26 @@ struct PairDesign
 {
     using Pair = QuadPair<Lanes>;
 
-    Pair feedback1, feedback2, lowPassGain, highPassGain, splitGain;
+    /** The split gain of each quad: low-pass gain in stereo pair 0, high-pass gain in pair 1,
+        as second sections use it and as shared quads lay out their two taps. */
+    Pair feedback1, feedback2, splitGain;
 
     static ZENVAR_FORCE_INLINE PairDesign join (const QuadDesign& first, const QuadDesign& second) noexcept
     {
         return { Pair::join (first.feedback1, second.feedback1),
                  Pair::join (first.feedback2, second.feedback2),
-                 Pair::join (first.lowPassGain, second.lowPassGain),
-                 Pair::join (first.highPassGain, second.highPassGain),
                  Pair::join (first.splitGain, second.splitGain) };
     }
+};
+
+/** The design of a shared quad computed alone (quad 8): its coefficients in its lanes, and the
+    gains of its taps as the wavefront lays the taps out, [low | high] of stereo pair 0 in the
+    first quad and of stereo pair 1 in the second. */
+template <typename Lanes>
+struct SharedQuadDesign
+{
+    Float4 feedback1, feedback2;
+    QuadPair<Lanes> tapGains;
 };
 
 /** The sample each stereo pair of a quad works on, pair 0 and pair 1. */
@@ -77,6 +87,8 @@ public:
         for (std::size_t c = 0; c < crossoverDesigns.size(); ++c)
             crossoverDesigns[c] = makeQuadDesign (designs[c].feedback1.getLane (0), designs[c].feedback2.getLane (0), designs[c].lowPassGain.getLane (0), designs[c].highPassGain.getLane (0));
 
+        std::array<QuadDesign, BandTree::PackedSections::numQuads> quadDesigns;
+
         for (std::size_t quad = 0; quad < quadDesigns.size(); ++quad)
         {
             const auto& plan = bandTreeLayout::quadPlans[quad];
@@ -86,9 +98,16 @@ public:
 
         for (std::size_t pair = 0; pair < pairDesigns.size(); ++pair)
             pairDesigns[pair] = PairDesign<Lanes>::join (quadDesigns[2 * pair], quadDesigns[2 * pair + 1]);
+
+        const auto& plan8 = bandTreeLayout::quadPlans[bandTreeLayout::split1AndAllPass3Shared];
+        const auto& design8 = quadDesigns[bandTreeLayout::split1AndAllPass3Shared];
+        quad8Design = { design8.feedback1, design8.feedback2,
+                        QuadPair<Lanes>::join (crossoverDesigns[static_cast<std::size_t> (plan8[0].crossover)].splitGain,
+                                               crossoverDesigns[static_cast<std::size_t> (plan8[1].crossover)].splitGain) };
     }
 
-    ZENVAR_FORCE_INLINE const QuadDesign& forQuad (std::size_t quad, QuadSamples) const noexcept { return quadDesigns[quad]; }
+    /** Quad 8, the one shared quad computed alone. */
+    ZENVAR_FORCE_INLINE const SharedQuadDesign<Lanes>& forQuad (std::size_t, QuadSamples) const noexcept { return quad8Design; }
 
     ZENVAR_FORCE_INLINE const PairDesign<Lanes>& forPair (std::size_t firstQuad, QuadSamples, QuadSamples) const noexcept
     {
@@ -96,8 +115,8 @@ public:
     }
 
 private:
-    std::array<QuadDesign, BandTree::PackedSections::numQuads> quadDesigns;
     std::array<PairDesign<Lanes>, BandTree::PackedSections::numQuads / 2> pairDesigns;
+    SharedQuadDesign<Lanes> quad8Design;
 };
 
 /** Which of a ramp step's tables (BandTree::RampStepDesign) a pair of quads takes its designs from,
@@ -183,10 +202,13 @@ public:
             buildFourEntries (batch, sample);
     }
 
-    ZENVAR_FORCE_INLINE QuadDesign forQuadAtStep (std::size_t quad, int t) const noexcept
+    /** Quad 8: its coefficients, [crossover 1 | crossover 1 | crossover 3 | crossover 3], are
+        the middle four lanes of the "1 and 3" pair's, and its taps' gains are that pair's split
+        gains. */
+    ZENVAR_FORCE_INLINE SharedQuadDesign<Lanes> forQuadAtStep (std::size_t quad, int t) const noexcept
     {
         const auto& entry = entryOfSampleZero[t - bandTreeLayout::quadPlans[quad][0].level];
-        return { entry.feedback1Of1And3InQuad, entry.feedback2Of1And3InQuad, entry.lowPassGainOf1And3InQuad, entry.highPassGainOf1And3InQuad, Float4 {} };
+        return { middleLanesOf (entry.feedback1Of1And3), middleLanesOf (entry.feedback2Of1And3), Pair::load (entry.splitGainOf1And3.data()) };
     }
 
     ZENVAR_FORCE_INLINE PairDesign<Lanes> forPairAtStep (std::size_t firstQuad, int t) const noexcept
@@ -194,12 +216,9 @@ public:
         const auto& entry = entryOfSampleZero[t - bandTreeLayout::quadPlans[firstQuad][0].level];
 
         if (rampStepTableOfPair (firstQuad) == RampStepTable::crossovers2And3)
-            return { Pair::load (entry.feedback1Of2And3.data()), Pair::load (entry.feedback2Of2And3.data()),
-                     Pair::load (entry.lowPassGainOf2And3.data()), Pair::load (entry.highPassGainOf2And3.data()),
-                     Pair::load (entry.splitGainOf2And3.data()) };
+            return { Pair::load (entry.feedback1Of2And3.data()), Pair::load (entry.feedback2Of2And3.data()), Pair::load (entry.splitGainOf2And3.data()) };
 
-        return { Pair::load (entry.feedback1Of1And3.data()), Pair::load (entry.feedback2Of1And3.data()), Pair {}, Pair {},
-                 Pair::load (entry.splitGainOf1And3.data()) };
+        return { Pair::load (entry.feedback1Of1And3.data()), Pair::load (entry.feedback2Of1And3.data()), Pair::load (entry.splitGainOf1And3.data()) };
     }
 
     /** The entries the constructor builds for a batch of `length` samples; BandTree::maxRampSteps
@@ -210,6 +229,15 @@ public:
     }
 
 private:
+    /** Lanes 2 to 5 of a pair of quads: the second stereo pair of its first quad beside the first
+        of its second. */
+    static ZENVAR_FORCE_INLINE Float4 middleLanesOf (const std::array<Float4, 2>& pair) noexcept
+    {
+        Float4 quad;
+        std::memcpy (&quad.lanes, reinterpret_cast<const float*> (pair.data()) + 2, sizeof (quad.lanes));
+        return quad;
+    }
+
     /** Four consecutive designs of one row of the batch (`row` is one of its coefficient arrays). */
     template <typename Row>
     static ZENVAR_FORCE_INLINE Float4 fourOf (const Row& row, int crossover, int firstSampleOfFour) noexcept
@@ -251,18 +279,11 @@ private:
     {
         Pair::template broadcastLanes<lane> (a.feedback1, b.feedback1).store (entry.feedback1Of2And3.data());
         Pair::template broadcastLanes<lane> (a.feedback2, b.feedback2).store (entry.feedback2Of2And3.data());
-        Pair::template broadcastLanes<lane> (a.lowPassGain, b.lowPassGain).store (entry.lowPassGainOf2And3.data());
-        Pair::template broadcastLanes<lane> (a.highPassGain, b.highPassGain).store (entry.highPassGainOf2And3.data());
         Pair::template pairsOfLanes<lane> (a.lowPassGain, a.highPassGain, b.lowPassGain, b.highPassGain).store (entry.splitGainOf2And3.data());
 
         Pair::template broadcastLanes<lane> (c.feedback1, d.feedback1).store (entry.feedback1Of1And3.data());
         Pair::template broadcastLanes<lane> (c.feedback2, d.feedback2).store (entry.feedback2Of1And3.data());
         Pair::template pairsOfLanes<lane> (c.lowPassGain, c.highPassGain, d.lowPassGain, d.highPassGain).store (entry.splitGainOf1And3.data());
-
-        entry.feedback1Of1And3InQuad = pairsOfLane<lane> (c.feedback1, d.feedback1);
-        entry.feedback2Of1And3InQuad = pairsOfLane<lane> (c.feedback2, d.feedback2);
-        entry.lowPassGainOf1And3InQuad = pairsOfLane<lane> (c.lowPassGain, d.lowPassGain);
-        entry.highPassGainOf1And3InQuad = pairsOfLane<lane> (c.highPassGain, d.highPassGain);
     }
 
     Entry* entryOfSampleZero;

@@ -154,27 +154,32 @@ private:
     template <bool allLevels, typename Input>
     ZENVAR_FORCE_INLINE void advanceShared (std::size_t quad, Input x, int t) noexcept
     {
+        // Both taps' sums side by side first, [low | high] of each stereo pair, then the gains:
+        // each product is the tap's output, and the shuffled layout needs one gain vector.
         if constexpr (std::is_same_v<Input, Float4>)
         {
             const auto& design = designOfQuad<allLevels> (quad, t);
             const auto d1 = (*newer)[quad];
             const auto d2 = (*older)[quad];
             const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
-            sharedLow8 = SectionArithmetic::output (v, d1, d2, Float4::broadcast (2.0f), design.lowPassGain);
-            sharedHigh8 = SectionArithmetic::output (v, d1, d2, Float4::broadcast (-2.0f), design.highPassGain);
+            const auto low = SectionArithmetic::outputBeforeGain (v, d1, d2, Float4::broadcast (2.0f));
+            const auto high = SectionArithmetic::outputBeforeGain (v, d1, d2, Float4::broadcast (-2.0f));
             update<allLevels> (quad, d1, d2, v);
+            sharedTaps8 = Pair::join (firstPairs (low, high), secondPairs (low, high)) * design.tapGains;
         }
         else
         {
+            // One gain vector serves both stereo pairs of a quad: both work on one design.
+            static_assert (isUniform (bandTreeLayout::allPass2AndSplit2Shared) && isUniform (bandTreeLayout::allPass3AndSplit3Shared));
             const auto& design = designOfPair<allLevels> (quad, t);
             const auto d1 = Pair::load (&(*newer)[quad]);
             const auto d2 = Pair::load (&(*older)[quad]);
             const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
-            const auto low = SectionArithmetic::output (v, d1, d2, Pair::broadcast (2.0f), design.lowPassGain);
-            const auto high = SectionArithmetic::output (v, d1, d2, Pair::broadcast (-2.0f), design.highPassGain);
+            const auto low = SectionArithmetic::outputBeforeGain (v, d1, d2, Pair::broadcast (2.0f));
+            const auto high = SectionArithmetic::outputBeforeGain (v, d1, d2, Pair::broadcast (-2.0f));
             update<allLevels> (quad, d1, d2, v);
-            sharedTaps01First = Pair::firstPairsOf (low, high);
-            sharedTaps01Second = Pair::secondPairsOf (low, high);
+            sharedTaps01First = Pair::firstPairsOf (low, high) * design.splitGain;
+            sharedTaps01Second = Pair::secondPairsOf (low, high) * design.splitGain;
         }
     }
 
@@ -253,7 +258,7 @@ private:
         if constexpr (firstQuad == split1Second)
         {
             static_assert (takesTapsOf (firstQuad, split1AndAllPass3Shared, 0) && takesTapsOf (second, split1AndAllPass3Shared, 1));
-            return Pair::join (firstPairs (sharedLow8, sharedHigh8), secondPairs (sharedLow8, sharedHigh8));
+            return sharedTaps8;
         }
         else
         {
@@ -297,12 +302,11 @@ private:
     int lastLevel = 0;
 
     // What the quads produced in the last step: the taps of the shared quads 0-1 (per quad,
-    // [low | high] of its first and of its second stereo pair), both taps of shared quad 8, and the
+    // [low | high] of its first and of its second stereo pair), both taps of shared quad 8 (laid out as quads 6-7 read them), and the
     // outputs of the second-section quads 2-7 (see secondOutputsFrom()).
     Pair sharedTaps01First {};
     Pair sharedTaps01Second {};
-    Float4 sharedLow8 {};
-    Float4 sharedHigh8 {};
+    Pair sharedTaps8 {};
     std::array<Pair, 3> secondOutputs {};
 };
 
