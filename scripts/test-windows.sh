@@ -6,6 +6,7 @@
 #   - the plug-in's identity;
 #   - the built bundle as hosts load it: factory and classes, parameters, instances and link groups,
 #     saved and damaged states, the signal path, the editor in a window;
+#   - the bundle's process call under the boundary trap (no heap call, wait or system call);
 #   - the bundle and zenvar-split.exe import only Windows' own libraries.
 # Prints the wall time of each step.
 set -euo pipefail
