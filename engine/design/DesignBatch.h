@@ -21,7 +21,7 @@ namespace zenvar
 */
 struct DesignBatch
 {
-    static constexpr int maxLength = 128;
+    static constexpr int maxLength = 256;
 
     /** Entries before and after each crossover's row. */
     static constexpr int margin = 16;
