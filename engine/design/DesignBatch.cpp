@@ -3,6 +3,8 @@
 #include "engine/design/DesignArithmetic.h"
 #include "engine/vector/Float16.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace zenvar
@@ -40,7 +42,10 @@ ZENVAR_FORCE_INLINE void designInLanes (DesignBatch& batch, float sampleRateHz) 
         for (auto i = end; (i - first) % numLanes != 0; ++i)
             batch.cutoff[i] = batch.cutoff[end - 1];
 
-        for (auto i = first; i < end; i += numLanes)
+        const auto isConstant = batch.isRowConstant[static_cast<std::size_t> (crossover)];
+        const auto designedEnd = isConstant ? first + 1 : end;
+
+        for (auto i = first; i < designedEnd; i += numLanes)
         {
             const auto designs = DesignArithmetic::design (load<Lanes> (batch.cutoff, i), rate);
             store (batch.feedback1, i, designs.feedback1);
@@ -48,6 +53,10 @@ ZENVAR_FORCE_INLINE void designInLanes (DesignBatch& batch, float sampleRateHz) 
             store (batch.lowPassGain, i, designs.lowPassGain);
             store (batch.highPassGain, i, designs.highPassGain);
         }
+
+        if (isConstant)
+            for (auto* row : { &batch.feedback1, &batch.feedback2, &batch.lowPassGain, &batch.highPassGain })
+                std::fill (row->begin() + static_cast<std::ptrdiff_t> (first) + 1, row->begin() + static_cast<std::ptrdiff_t> (end), (*row)[first]);
     }
 }
 
