@@ -66,3 +66,18 @@ function(zenvar_apply_sanitizers target)
         endif()
     endif()
 endfunction()
+
+# Has the linker write a map of `target`'s link (which archive members and objects went in) to
+# link-maps/<target>.map in the build folder, and records its path in the target's ZENVAR_LINK_MAP
+# property. The Windows binaries link everything statically, so their maps are the record of what
+# ships inside them (tests/packaging checks the third-party notices against it).
+function(zenvar_write_link_map target)
+    if(NOT MINGW)
+        return()
+    endif()
+
+    set(map "${PROJECT_BINARY_DIR}/link-maps/${target}.map")
+    file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/link-maps")
+    target_link_options(${target} PRIVATE "LINKER:-Map=${map}")
+    set_target_properties(${target} PROPERTIES ZENVAR_LINK_MAP "${map}")
+endfunction()

@@ -60,8 +60,10 @@ function(zenvar_add_test_suite target juce_library)
     zenvar_link_juce_library(${target} ${juce_library})
     target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBRARIES})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
-    # Windows' maths header declares M_PI only when asked to.
-    target_compile_definitions(${target} PRIVATE $<$<PLATFORM_ID:Windows>:_USE_MATH_DEFINES>)
+    # Windows' maths header declares M_PI only when asked to. The version hosts must read from the
+    # built plug-ins is the one project() sets.
+    target_compile_definitions(${target} PRIVATE $<$<PLATFORM_ID:Windows>:_USE_MATH_DEFINES>
+                                                 ZENVAR_PROJECT_VERSION="${PROJECT_VERSION}")
     zenvar_set_warnings(${target})
     zenvar_apply_sanitizers(${target})
 

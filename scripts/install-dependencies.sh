@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing; with the argument
-# "windows", also those of the Windows build. Runs as root (or through sudo); does nothing when
+# "windows", also those of the Windows build, and with "packages" those of the release packages
+# (scripts/package.sh) and their tests. Runs as root (or through sudo); does nothing when
 # everything is already there.
 set -euo pipefail
 
@@ -18,9 +19,16 @@ packages=(
 
 # The Windows build and its tests (scripts/build-windows.sh, scripts/test-windows.sh): MinGW-w64
 # cross compilers, zlib built with them, dpkg-dev for fetching Debian's source packages, and Wine.
-if [ "${1:-}" = windows ]; then
-    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64)
-fi
+# The release packages (scripts/package.sh): the .deb's tools (dpkg-shlibdeps is in dpkg-dev), its
+# checker and man page writer, the Windows installer's compiler, and debootstrap for the clean
+# Debian root the .deb is installed into by the tests.
+for group in "$@"; do
+    case "$group" in
+        windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64) ;;
+        packages) packages+=(dpkg-dev fakeroot lintian help2man nsis debootstrap zip) ;;
+        *) echo "install-dependencies.sh: unknown group '$group' (windows, packages)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -36,4 +44,4 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

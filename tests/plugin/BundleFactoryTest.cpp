@@ -106,7 +106,7 @@ TEST_F (BundleFactoryTest, ClassesCarryTheirIdentityByteForByte)
         EXPECT_STREQ (info.category, expected[index].category);
         EXPECT_STREQ (info.name, "Zenvar");
         EXPECT_STREQ (info.vendor, "Vantorell");
-        EXPECT_STREQ (info.version, "1.0.7");
+        EXPECT_STREQ (info.version, ZENVAR_PROJECT_VERSION);
         EXPECT_STREQ (info.subCategories, expected[index].subCategories);
         EXPECT_STREQ (info.sdkVersion, sdkVersion);
         EXPECT_EQ (info.classFlags, 0u);

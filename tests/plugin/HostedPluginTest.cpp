@@ -67,7 +67,7 @@ TEST_F (HostedPluginTest, ScannerListsOneEffectWithItsIdentity)
     EXPECT_EQ (description.name, "Zenvar");
     EXPECT_EQ (description.manufacturerName, "Vantorell");
     EXPECT_EQ (description.category, "Fx");
-    EXPECT_EQ (description.version, "1.0.7");
+    EXPECT_EQ (description.version, ZENVAR_PROJECT_VERSION);
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.pluginFormatName, "VST3");
 }

@@ -5,10 +5,19 @@
 namespace zenvar::test
 {
 
-/** The plug-in binary inside the VST3 bundle this build made (its path comes from CMake). */
+/** The plug-in binary inside the VST3 bundle this build made (its path comes from CMake), or inside
+    the bundle ZENVAR_TEST_VST3_BUNDLE names: the release package tests point it at an installed
+    copy, whose binary sits at the same place inside the bundle. */
 inline juce::File getBuiltBundleBinary()
 {
-    return juce::File (ZENVAR_VST3_BINARY_PATH);
+    const juce::File built (ZENVAR_VST3_BINARY_PATH);
+    const auto installed = juce::SystemStats::getEnvironmentVariable ("ZENVAR_TEST_VST3_BUNDLE", {});
+
+    if (installed.isEmpty())
+        return built;
+
+    const auto builtBundle = built.getParentDirectory().getParentDirectory().getParentDirectory();
+    return juce::File (installed).getChildFile (built.getRelativePathFrom (builtBundle));
 }
 
 /** The Zenvar.vst3 bundle folder this build made: the binary sits in Contents/<architecture>/. */

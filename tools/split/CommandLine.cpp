@@ -130,7 +130,8 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, cons
     }
 
     if (options.pluginPath.isEmpty())
-        return fail ("no plug-in bundle known; pass --plugin PATH/Zenvar.vst3");
+        return fail ("no Zenvar.vst3 found beside zenvar-split, in the build that made it or in the VST3 folders"
+                     " (zenvar-split --help lists them); pass --plugin PATH/Zenvar.vst3");
 
     const auto combinationError = checkTaskCombination (options, outputOptionGiven);
 
@@ -173,7 +174,10 @@ Options:
   --crossovers A,B,C   crossover frequencies in Hz, ascending, each 20..20000
                        (default 160,1000,5000); all must lie below half the sample rate
   --out DIR            write the band files into DIR (created if missing), not beside INPUT
-  --plugin PATH        the Zenvar.vst3 bundle to load (default: the one this build made)
+  --plugin PATH        the Zenvar.vst3 bundle to load (default: the first found beside the
+                       program, in the build that made it, in PREFIX/lib/vst3 for a program
+                       in PREFIX/bin, then in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3;
+                       on Windows in %CommonProgramFiles%\VST3)
   --plot FILE.png      measure the four bands' magnitude responses through the plug-in (an
                        impulse through the four instances) and draw them with their sum
   --check              report how far the sum of the four bands is from the all-pass

@@ -1,6 +1,8 @@
-// zenvar-split: splits an audio file into its four bands through the built Zenvar VST3 bundle.
+// zenvar-split: splits an audio file into its four bands through the Zenvar VST3 bundle (the
+// one shipped or built with it unless --plugin names another).
 
 #include "tools/split/CommandLine.h"
+#include "tools/split/DefaultBundle.h"
 #include "tools/split/Failure.h"
 #include "tools/split/Interruption.h"
 #include "tools/split/Job.h"
@@ -8,10 +10,6 @@
 #include <juce_events/juce_events.h>
 
 #include <iostream>
-
-#ifndef ZENVAR_SPLIT_DEFAULT_BUNDLE
- #define ZENVAR_SPLIT_DEFAULT_BUNDLE ""
-#endif
 
 int main (int argc, char* argv[])
 {
@@ -22,7 +20,7 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto parsed = CommandLine::parse (arguments, ZENVAR_SPLIT_DEFAULT_BUNDLE);
+    const auto parsed = CommandLine::parse (arguments, DefaultBundle::findForThisProgram());
 
     if (! parsed.succeeded())
     {

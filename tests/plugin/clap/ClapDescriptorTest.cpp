@@ -71,7 +71,7 @@ TEST_F (ClapDescriptorTest, FactoryOffersOnePluginWithTheProductsIdentity)
     EXPECT_STREQ (descriptor->vendor, "Vantorell");
     EXPECT_STREQ (descriptor->url, "https://www.vantorell.com");
     EXPECT_STREQ (descriptor->support_url, "mailto:support@vantorell.com");
-    EXPECT_STREQ (descriptor->version, "1.0.7");
+    EXPECT_STREQ (descriptor->version, ZENVAR_PROJECT_VERSION);
     EXPECT_STRNE (descriptor->description, "");
 
     // An effect, offered in stereo and mono, and nothing else a host could file it under.

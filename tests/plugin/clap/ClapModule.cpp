@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #if defined(_WIN32)
@@ -52,11 +53,19 @@ std::string describeLoaderError()
 #endif
 }
 
-/** Loads the built module before the first test and unloads it after the last. */
+/** The Zenvar.clap the tests load: the one this build made, or an installed copy named by
+    ZENVAR_TEST_CLAP_FILE (the release package tests point it at the installed file). */
+std::string getModulePath()
+{
+    const auto* installed = std::getenv ("ZENVAR_TEST_CLAP_FILE");
+    return installed != nullptr && *installed != 0 ? installed : ZENVAR_CLAP_BINARY_PATH;
+}
+
+/** Loads the module before the first test and unloads it after the last. */
 class BuiltModuleEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { module = std::make_unique<ClapModule> (ZENVAR_CLAP_BINARY_PATH); }
+    void SetUp() override { module = std::make_unique<ClapModule> (getModulePath()); }
     void TearDown() override { module.reset(); }
 
     std::unique_ptr<ClapModule> module;

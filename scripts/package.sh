@@ -1,0 +1,311 @@
+#!/usr/bin/env bash
+# Makes the release packages from the Linux build (build/) and the Windows cross-build
+# (build-windows/), building only what is missing or out of date, and writes them into dist/:
+#
+#   zenvar-<version>-linux-x86_64.tar.gz     the three plug-ins, zenvar-split, its manual page, an install text
+#   zenvar_<version>_amd64.deb               the same for Debian 12 and its derivatives (checked with lintian)
+#   zenvar-<version>-windows-x64.zip         Zenvar.vst3 and zenvar-split.exe
+#   zenvar-<version>-windows-x64-setup.exe   the Windows installer (NSIS, 64-bit)
+#   SHA256SUMS
+#
+# Every package carries LICENSE, THIRD-PARTY-NOTICES.md and licences/ (packaging/licences.txt).
+# The version is the one project() sets in CMakeLists.txt. Packaging the same commit from the same
+# builds gives the same bytes: every time stamp is SOURCE_DATE_EPOCH (the commit's time unless
+# set), files go in sorted order with neutral owners, and compressors write no names or times.
+# Everything is made in a temporary folder inside dist/ and renamed into place at the end, so a
+# failed run leaves no half-written package behind.
+#
+# ZENVAR_SKIP_WINDOWS=1 leaves out the Windows packages, ZENVAR_SKIP_LINTIAN=1 the .deb's check
+# (for a second packaging of what was checked once); ZENVAR_BUILD_DIR, ZENVAR_WINDOWS_BUILD_DIR and
+# ZENVAR_DIST_DIR move the folders.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+with_windows=1
+[ "${ZENVAR_SKIP_WINDOWS:-0}" != 1 ] || with_windows=0
+
+dependency_groups=(packages)
+[ $with_windows = 0 ] || dependency_groups+=(windows)
+bash scripts/install-dependencies.sh "${dependency_groups[@]}"
+
+build_dir=${ZENVAR_BUILD_DIR:-build}
+windows_build_dir=${ZENVAR_WINDOWS_BUILD_DIR:-build-windows}
+dist_dir=${ZENVAR_DIST_DIR:-dist}
+jobs=${ZENVAR_JOBS:-$(nproc)}
+
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export TZ=UTC LC_ALL=C.UTF-8
+
+log() { echo "[package] $*" >&2; }
+
+#==============================================================================
+# The builds: reused when they exist, configured as scripts/test.sh and scripts/build-windows.sh do
+# when they do not. An existing build is not configured again, so the tests it was made with stay.
+
+build_linux() {
+    if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+        cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DZENVAR_BUILD_TESTS=ON -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=ON
+    fi
+    cmake --build "$build_dir" -j "$jobs" --target Zenvar_VST3 Zenvar_LV2 Zenvar_CLAP zenvar-split
+}
+
+build_windows() {
+    if [ ! -f "$windows_build_dir/CMakeCache.txt" ]; then
+        ZENVAR_WINDOWS_BUILD_DIR="$windows_build_dir" bash scripts/build-windows.sh
+    else
+        cmake --build "$windows_build_dir" -j "$jobs" --target Zenvar_VST3 zenvar-split
+    fi
+}
+
+# The version project() sets, as the build's configuration recorded it.
+configured_version() {
+    sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
+}
+
+#==============================================================================
+# Helpers for reproducible trees.
+
+# Neutral permissions (directories and programs 755, the rest 644) and every time stamp at
+# SOURCE_DATE_EPOCH.
+normalise_tree() {
+    chmod -R u+rwX,go+rX,go-w "$1"
+    find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+copy_licences() {
+    local destination=$1 platform=$2
+    mkdir -p "$destination/licences"
+    local first name source
+
+    while read -r first name source; do
+        case "$first" in ''|'#'*) continue ;; esac
+        if [ "$first" = windows ]; then
+            [ "$platform" = windows ] || continue
+        else
+            source=$name
+            name=$first
+        fi
+        [ -f "$source" ] || { log "licence text $source (packaging/licences.txt) is missing"; exit 1; }
+        cp "$source" "$destination/licences/$name"
+    done < packaging/licences.txt
+
+    cp THIRD-PARTY-NOTICES.md "$destination/"
+}
+
+# A tar.gz of `folder` (inside `parent`), sorted, with neutral owners and fixed times.
+make_tar_gz() {
+    local parent=$1 folder=$2 output=$3
+    tar -C "$parent" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+        --format=gnu -cf - "$folder" | gzip -9 -n > "$output"
+}
+
+# A zip of `folder` (inside `parent`), its entries in sorted order without extra attributes.
+make_zip() {
+    local parent=$1 folder=$2 output=$3
+    (cd "$parent" && find "$folder" -print | sort | zip -q -X -9 -@ "$output")
+}
+
+# The text files for Windows readers: CRLF line ends.
+to_crlf() { sed 's/\r*$/\r/' "$1" > "$2"; }
+
+strip_linux() { strip --strip-unneeded --remove-section=.comment --remove-section=.note "$@"; }
+
+#==============================================================================
+# Linux: the archive and the Debian package share one staged copy of the binaries.
+
+# The plug-ins, zenvar-split and its manual page, stripped, in `stage`.
+stage_linux_binaries() {
+    local stage=$1
+    local products="$build_dir/plugin/Zenvar_artefacts/Release"
+    mkdir -p "$stage"
+    cp -r "$products/VST3/Zenvar.vst3" "$products/LV2/Zenvar.lv2" "$products/CLAP/Zenvar.clap" "$stage/"
+    cp "$build_dir/tools/zenvar-split" "$stage/"
+    local plugins=("$stage/Zenvar.vst3/Contents/x86_64-linux/Zenvar.so" "$stage/Zenvar.lv2/"*.so "$stage/Zenvar.clap")
+    strip_linux "${plugins[@]}" "$stage/zenvar-split"
+    # Hosts load the plug-ins as libraries; they are not programs.
+    chmod 644 "${plugins[@]}"
+
+    # help2man takes its date from SOURCE_DATE_EPOCH; the version comes from the build.
+    help2man --no-info --no-discard-stderr --version-string="$version" --section=1 --source=Vantorell \
+        --name="split an audio file into its four bands through the Zenvar plug-in" \
+        --output="$stage/zenvar-split.1" "$stage/zenvar-split"
+}
+
+package_linux_archive() {
+    local binaries=$1 work=$2
+    local name="zenvar-$version-linux-x86_64"
+    local folder="$work/linux-archive/$name"
+    mkdir -p "$folder"
+    cp -r "$binaries/." "$folder/"
+    cp LICENSE "$folder/LICENSE"
+    sed "s/@VERSION@/$version/g" packaging/INSTALL-linux.txt > "$folder/INSTALL.txt"
+    copy_licences "$folder" linux
+    normalise_tree "$folder"
+    make_tar_gz "$work/linux-archive" "$name" "$work/$name.tar.gz"
+    echo "$name.tar.gz"
+}
+
+# Debian's copyright file: the stanzas in packaging/debian/copyright-header, then the licences
+# they name whose texts Debian does not keep in /usr/share/common-licenses.
+write_debian_copyright() {
+    local output=$1
+    local juce_copyright=/usr/share/doc/juce-modules-source/copyright
+    {
+        cat packaging/debian/copyright-header
+        for licence in BSD-3-clause ISC; do
+            echo
+            awk -v name="$licence" 'BEGIN { RS = ""; ORS = "\n" } $0 ~ "^License: " name "\n" { print; exit }' "$juce_copyright"
+        done
+        echo
+        echo "License: Expat"
+        sed -n '/^Permission/,$p' third_party/clap/LICENSE | format_debian_licence_text
+        echo
+        echo "License: OFL-1.1"
+        sed -n '/^SIL OPEN FONT LICENSE/,$p' resources/Manrope-OFL.txt | format_debian_licence_text
+    } > "$output"
+}
+
+# Continuation lines of a copyright-format field: indented, empty lines as " .".
+format_debian_licence_text() {
+    sed -e 's/[[:space:]]*$//' -e 's/^$/./' -e 's/^/ /'
+}
+
+package_debian() {
+    local binaries=$1 work=$2
+    local root="$work/deb/root"
+    local doc="$root/usr/share/doc/zenvar"
+
+    install -d "$root/DEBIAN" "$root/usr/bin" "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$root/usr/lib/clap" \
+        "$root/usr/share/man/man1" "$doc" "$root/usr/share/lintian/overrides"
+    cp -r "$binaries/Zenvar.vst3" "$root/usr/lib/vst3/"
+    cp -r "$binaries/Zenvar.lv2" "$root/usr/lib/lv2/"
+    cp "$binaries/Zenvar.clap" "$root/usr/lib/clap/"
+    cp "$binaries/zenvar-split" "$root/usr/bin/"
+    gzip -9 -n -c "$binaries/zenvar-split.1" > "$root/usr/share/man/man1/zenvar-split.1.gz"
+
+    write_debian_copyright "$doc/copyright"
+    # The licence texts of what the binaries contain are in the copyright file, as Debian wants them.
+    gzip -9 -n -c THIRD-PARTY-NOTICES.md > "$doc/THIRD-PARTY-NOTICES.md.gz"
+    write_debian_changelog | gzip -9 -n > "$doc/changelog.gz"
+    # lintian's overrides ship only when there is one to make (comments alone say none is needed).
+    if grep -qv '^#' packaging/debian/lintian-overrides; then
+        cp packaging/debian/lintian-overrides "$root/usr/share/lintian/overrides/zenvar"
+    else
+        rmdir "$root/usr/share/lintian/overrides" "$root/usr/share/lintian"
+    fi
+
+    # Depends from what the binaries link, as dpkg-shlibdeps finds it in the installed packages'
+    # symbol files; it reads the package name from a debian/control beside it.
+    mkdir -p "$work/deb/source/debian"
+    printf 'Source: zenvar\n\nPackage: zenvar\nArchitecture: amd64\n' > "$work/deb/source/debian/control"
+    local depends
+    depends=$(cd "$work/deb/source" && dpkg-shlibdeps -O \
+        "$root/usr/lib/vst3/Zenvar.vst3/Contents/x86_64-linux/Zenvar.so" "$root/usr/lib/lv2/Zenvar.lv2/"*.so \
+        "$root/usr/lib/clap/Zenvar.clap" "$root/usr/bin/zenvar-split" | sed -n 's/^shlibs:Depends=//p')
+    [ -n "$depends" ] || { log "dpkg-shlibdeps found no dependencies"; exit 1; }
+
+    normalise_tree "$root"
+    local installed_size
+    installed_size=$(du -s --apparent-size --block-size=1024 --exclude=DEBIAN "$root" | cut -f1)
+    sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
+        packaging/debian/control.in > "$root/DEBIAN/control"
+    (cd "$root" && find usr -type f -print | sort | xargs md5sum) > "$root/DEBIAN/md5sums"
+    normalise_tree "$root/DEBIAN"
+
+    local name="zenvar_${version}_amd64.deb"
+    dpkg-deb --root-owner-group -Zxz --build "$root" "$work/$name" > /dev/null
+
+    # No error, and no warning that packaging/debian/lintian-overrides does not explain.
+    if [ "${ZENVAR_SKIP_LINTIAN:-0}" != 1 ]; then
+        lintian --fail-on error,warning "$work/$name" >&2
+    fi
+    echo "$name"
+}
+
+write_debian_changelog() {
+    cat <<EOF
+zenvar ($version) stable; urgency=medium
+
+  * Zenvar $version.
+
+ -- Vantorell <support@vantorell.com>  $(date -R -u -d "@$SOURCE_DATE_EPOCH")
+EOF
+}
+
+#==============================================================================
+# Windows: the zip and the installer share one staged folder.
+
+stage_windows() {
+    local stage=$1
+    local bundle="$windows_build_dir/plugin/Zenvar_artefacts/Release/VST3/Zenvar.vst3"
+    mkdir -p "$stage"
+    cp -r "$bundle" "$stage/"
+    cp "$windows_build_dir/tools/zenvar-split.exe" "$stage/"
+    x86_64-w64-mingw32-strip --strip-unneeded "$stage/Zenvar.vst3/Contents/x86_64-win/Zenvar.vst3" "$stage/zenvar-split.exe"
+    to_crlf LICENSE "$stage/LICENSE.txt"
+    sed "s/@VERSION@/$version/g" packaging/INSTALL-windows.txt > "$stage/INSTALL.txt.lf"
+    to_crlf "$stage/INSTALL.txt.lf" "$stage/INSTALL.txt"
+    rm "$stage/INSTALL.txt.lf"
+    copy_licences "$stage" windows
+    normalise_tree "$stage"
+}
+
+package_windows_zip() {
+    local stage=$1 work=$2
+    local name="zenvar-$version-windows-x64"
+    mkdir -p "$work/windows-zip"
+    cp -r "$stage" "$work/windows-zip/$name"
+    normalise_tree "$work/windows-zip/$name"
+    make_zip "$work/windows-zip" "$name" "$work/$name.zip"
+    echo "$name.zip"
+}
+
+package_windows_installer() {
+    local stage=$1 work=$2
+    local name="zenvar-$version-windows-x64-setup.exe"
+    local size_kb
+    size_kb=$(du -s --apparent-size --block-size=1024 "$stage" | cut -f1)
+    makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$work/$name" -DSIZE_KB="$size_kb" \
+        packaging/windows/zenvar.nsi >&2
+    echo "$name"
+}
+
+#==============================================================================
+
+build_linux
+version=$(configured_version "$build_dir")
+[ -n "$version" ] || { log "no project version in $build_dir/CMakeCache.txt"; exit 1; }
+
+if [ $with_windows = 1 ]; then
+    build_windows
+    windows_version=$(configured_version "$windows_build_dir")
+    if [ "$windows_version" != "$version" ]; then
+        log "the Windows build is of version $windows_version, the Linux build of $version: reconfigure one"
+        exit 1
+    fi
+fi
+
+mkdir -p "$dist_dir"
+work=$(realpath "$(mktemp -d "$dist_dir/.package.XXXXXX")")
+trap 'rm -rf "$work"' EXIT
+log "Zenvar $version, time stamps $(date -u -d "@$SOURCE_DATE_EPOCH" +%FT%TZ)"
+
+artefacts=()
+stage_linux_binaries "$work/linux-binaries"
+artefacts+=("$(package_linux_archive "$work/linux-binaries" "$work")")
+artefacts+=("$(package_debian "$work/linux-binaries" "$work")")
+
+if [ $with_windows = 1 ]; then
+    stage_windows "$work/windows-stage"
+    artefacts+=("$(package_windows_zip "$work/windows-stage" "$work")")
+    artefacts+=("$(package_windows_installer "$work/windows-stage" "$work")")
+fi
+
+(cd "$work" && sha256sum "${artefacts[@]}") > "$work/SHA256SUMS"
+
+# Everything is complete: into place, the checksums last.
+for artefact in "${artefacts[@]}" SHA256SUMS; do
+    mv -f "$work/$artefact" "$dist_dir/$artefact"
+    log "$dist_dir/$artefact"
+done
