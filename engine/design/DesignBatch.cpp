@@ -3,6 +3,8 @@
 #include "engine/design/DesignArithmetic.h"
 #include "engine/vector/Float16.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace zenvar
@@ -25,6 +27,15 @@ ZENVAR_FORCE_INLINE void store (Array& values, std::size_t index, Lanes lanes) n
 }
 
 template <typename Lanes>
+ZENVAR_FORCE_INLINE void storeDesigns (DesignBatch& batch, std::size_t index, const DesignArithmetic::Coefficients<Lanes>& designs) noexcept
+{
+    store (batch.feedback1, index, designs.feedback1);
+    store (batch.feedback2, index, designs.feedback2);
+    store (batch.lowPassGain, index, designs.lowPassGain);
+    store (batch.highPassGain, index, designs.highPassGain);
+}
+
+template <typename Lanes>
 ZENVAR_FORCE_INLINE void designInLanes (DesignBatch& batch, float sampleRateHz) noexcept
 {
     constexpr auto numLanes = static_cast<int> (sizeof (typename Lanes::Lanes) / sizeof (float));
@@ -40,14 +51,27 @@ ZENVAR_FORCE_INLINE void designInLanes (DesignBatch& batch, float sampleRateHz) 
         for (auto i = end; (i - first) % numLanes != 0; ++i)
             batch.cutoff[i] = batch.cutoff[end - 1];
 
-        for (auto i = first; i < end; i += numLanes)
+        const auto isConstant = batch.isRowConstant[static_cast<std::size_t> (crossover)];
+        const auto designedEnd = isConstant ? first + 1 : end;
+
+        auto i = first;
+
+        // Two evaluations at a time: each is a long chain of dependent operations, and written
+        // side by side their instructions interleave, so the processor overlaps more of them.
+        for (; i + numLanes < designedEnd; i += 2 * numLanes)
         {
             const auto designs = DesignArithmetic::design (load<Lanes> (batch.cutoff, i), rate);
-            store (batch.feedback1, i, designs.feedback1);
-            store (batch.feedback2, i, designs.feedback2);
-            store (batch.lowPassGain, i, designs.lowPassGain);
-            store (batch.highPassGain, i, designs.highPassGain);
+            const auto nextDesigns = DesignArithmetic::design (load<Lanes> (batch.cutoff, i + numLanes), rate);
+            storeDesigns (batch, i, designs);
+            storeDesigns (batch, i + numLanes, nextDesigns);
         }
+
+        if (i < designedEnd)
+            storeDesigns (batch, i, DesignArithmetic::design (load<Lanes> (batch.cutoff, i), rate));
+
+        if (isConstant)
+            for (auto* row : { &batch.feedback1, &batch.feedback2, &batch.lowPassGain, &batch.highPassGain })
+                std::fill (row->begin() + static_cast<std::ptrdiff_t> (first) + 1, row->begin() + static_cast<std::ptrdiff_t> (end), (*row)[first]);
     }
 }
 

@@ -21,7 +21,7 @@ namespace zenvar
 */
 struct DesignBatch
 {
-    static constexpr int maxLength = 128;
+    static constexpr int maxLength = 256;
 
     /** Entries before and after each crossover's row. */
     static constexpr int margin = 16;
@@ -70,6 +70,10 @@ struct DesignBatch
 
     /** Samples in the batch, 1 to maxLength once designed. */
     int length = 0;
+
+    /** Rows whose cutoffs are all one value (a crossover that is not ramping): design() designs
+        their first sample only and copies it, which gives the same bits. */
+    std::array<bool, numCrossovers> isRowConstant {};
 };
 
 } // namespace zenvar

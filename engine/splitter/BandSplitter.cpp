@@ -92,6 +92,10 @@ void BandSplitter::designBatch (int maxLength) noexcept
 
     batch.length = std::min ({ DesignBatch::maxLength, maxLength, longestRamp });
 
+    // A crossover that is not ramping holds its target for the whole batch: one design serves.
+    for (int crossover = 0; crossover < numCrossovers; ++crossover)
+        batch.isRowConstant[static_cast<std::size_t> (crossover)] = ! ramps[static_cast<std::size_t> (crossover)].isSmoothing();
+
     // Advancing the ramps side by side gives the values that advancing the three in turn would
     // give: they are independent.
     LinearRamp::fillNextValuesTogether (ramps, { batch.getCutoffs (0), batch.getCutoffs (1), batch.getCutoffs (2) }, batch.length);

@@ -23,7 +23,7 @@ namespace zenvar
     The output is, bit for bit, what redesigning all nine filters from the ramped frequencies before
     every sample gives, but the work is shared: filters at one crossover share one design (low-pass
     and high-pass differ only in gain and middle tap); while ramps run, the designs of the three
-    crossovers for up to DesignBatch::maxLength samples ahead go through four- or eight-lane
+    crossovers for up to DesignBatch::maxLength samples ahead go through four-, eight- or sixteen-lane
     evaluations with no lane idle; while no ramp runs, nothing is designed at all. A block goes
     through the tree in runs of up to maxRunLength samples, then through the band switches.
     Everything here runs on the audio thread, or while processing is stopped.

@@ -115,8 +115,21 @@ public:
         const auto target = Float4::fromLanes (ramps[0].target, ramps[1].target, ramps[2].target, 0.0f);
         const auto limit = Float4::Mask { additions[0], additions[1], additions[2], 0 };
         auto index = Float4::Mask {};
+        const auto allAdding = std::min ({ additions[0], additions[1], additions[2] });
+        int i = 0;
 
-        for (int i = 0; i < numValues; ++i)
+        // While every ramp adds (the usual case while automation runs), no lane needs its target.
+        for (; i < allAdding; ++i)
+        {
+            current = current + step;
+            destinations[0][i] = current.getLane (0);
+            destinations[1][i] = current.getLane (1);
+            destinations[2][i] = current.getLane (2);
+        }
+
+        index += allAdding;
+
+        for (; i < numValues; ++i)
         {
             current = current + step;
             const auto value = Float4::select (index < limit, current, target);

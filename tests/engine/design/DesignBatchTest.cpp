@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <random>
 #include <vector>
@@ -62,6 +63,43 @@ TEST (DesignBatch, DesignsEveryCutoffBitForBitAsASectionDesignsIt)
                         ASSERT_TRUE (sameBits (actual.lowPassGain, expected.lowPassGain)) << "cutoff " << cutoffs[i];
                         ASSERT_TRUE (sameBits (actual.highPassGain, expected.highPassGain)) << "cutoff " << cutoffs[i];
                     }
+                }
+            }
+        }
+    }
+}
+
+TEST (DesignBatch, ARowMarkedConstantGetsTheDesignOfItsCutoffInEverySample)
+{
+    // Rows of one cutoff marked constant beside a row that varies, for every kind of design
+    // instructions and lengths around the lane widths.
+    for (const auto lanes : { DesignLanes::four, getDesignLanes (LaneWidth::eight) })
+    {
+        for (const auto length : { 1, 8, 17, DesignBatch::maxLength })
+        {
+            SCOPED_TRACE (::testing::Message() << "design lanes " << static_cast<int> (lanes) << ", " << length << " samples");
+            DesignBatch batch;
+            batch.length = length;
+            batch.isRowConstant = { true, false, true };
+            const std::array<float, numCrossovers> constantCutoffs { 160.0f, 0.0f, 19999.5f };
+
+            for (int crossover = 0; crossover < numCrossovers; ++crossover)
+                for (int n = 0; n < length; ++n)
+                    batch.getCutoffs (crossover)[n] = crossover == 1 ? 100.0f + 37.0f * static_cast<float> (n) : constantCutoffs[static_cast<size_t> (crossover)];
+
+            batch.design (48000.0f, lanes);
+
+            for (int crossover = 0; crossover < numCrossovers; ++crossover)
+            {
+                for (int n = 0; n < length; ++n)
+                {
+                    const auto cutoff = batch.getCutoffs (crossover)[n];
+                    const auto expected = ButterworthDesign::compute (Float4::broadcast (cutoff), Float4::broadcast (48000.0f));
+                    const auto actual = batch.get (crossover, n);
+                    ASSERT_TRUE (sameBits (actual.feedback1, expected.feedback1)) << "crossover " << crossover << ", sample " << n;
+                    ASSERT_TRUE (sameBits (actual.feedback2, expected.feedback2)) << "crossover " << crossover << ", sample " << n;
+                    ASSERT_TRUE (sameBits (actual.lowPassGain, expected.lowPassGain)) << "crossover " << crossover << ", sample " << n;
+                    ASSERT_TRUE (sameBits (actual.highPassGain, expected.highPassGain)) << "crossover " << crossover << ", sample " << n;
                 }
             }
         }
