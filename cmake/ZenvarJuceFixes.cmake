@@ -16,6 +16,9 @@
 #   framework's version is read from its juce_core.h. A framework older than every variant stops
 #   configure. A variant is one more file beside the others; scripts/check-juce-patches.sh
 #   dry-runs every variant against the JUCE trees it is given.
+# - Where the framework mends the fault itself from some version on, juce-fixes/x.<version>.upstream
+#   says so (its text names the framework's change): from that version up to the next variant the
+#   fix is not applied, and configure says so.
 # - Patches are unified diffs with paths relative to MODULES_DIR (a/juce_core/..., b/juce_core/...),
 #   applied strictly by cmake/ZenvarPatches.cmake, as the patches to the vendored CLAP wrapper are.
 #   A framework update that changes the mended code, or already mends it, cannot go unnoticed.
@@ -26,7 +29,9 @@
 #   rewritten to the framework's file by its absolute path; nothing else about the build changes.
 # - A patched file must be reached from its module's own sources through relative includes, as
 #   JUCE's .cpp files are. A header that other code includes as <module/...> would keep coming
-#   from the framework, so patch .cpp files only.
+#   from the framework: a patch that mends a header (.h) also changes the including .cpp file to
+#   include it by a relative path, and configure stops when no patched copy reaches a patched
+#   header that way. A patched header's module need not be compiled by the TARGETS.
 # - The copies live in <build>/juce-fixes/<name>/, at their paths inside MODULES_DIR.
 
 include(ZenvarPatches)
@@ -46,17 +51,17 @@ function(zenvar_get_juce_version modules_dir out_var)
 endfunction()
 
 # The patch file for `fix` and the framework `version`: the variant with the highest version not
-# above it.
+# above it; empty when that variant says the framework mends the fault itself (x.<version>.upstream).
 function(_zenvar_find_juce_fix fix version out_var)
     set(chosen "")
     set(chosen_version "0")
-    file(GLOB variants "${ZENVAR_JUCE_FIXES_DIR}/${fix}.*.patch")
+    file(GLOB variants "${ZENVAR_JUCE_FIXES_DIR}/${fix}.*.patch" "${ZENVAR_JUCE_FIXES_DIR}/${fix}.*.upstream")
 
     foreach(variant IN LISTS variants)
         get_filename_component(variant_name "${variant}" NAME)
         string(LENGTH "${fix}." prefix_length)
         string(SUBSTRING "${variant_name}" ${prefix_length} -1 variant_version)
-        string(REGEX REPLACE "\\.patch$" "" variant_version "${variant_version}")
+        string(REGEX REPLACE "\\.(patch|upstream)$" "" variant_version "${variant_version}")
 
         if(variant_version MATCHES "^[0-9]+(\\.[0-9]+)*$"
            AND variant_version VERSION_LESS_EQUAL version AND variant_version VERSION_GREATER chosen_version)
@@ -68,6 +73,11 @@ function(_zenvar_find_juce_fix fix version out_var)
     if(NOT chosen)
         message(FATAL_ERROR "No variant of JUCE fix '${fix}' serves JUCE ${version} "
                             "(${ZENVAR_JUCE_FIXES_DIR}/${fix}.<version>.patch, version at most ${version})")
+    endif()
+
+    if(chosen MATCHES "\\.upstream$")
+        set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${chosen}")
+        set(chosen "")
     endif()
 
     set(${out_var} "${chosen}" PARENT_SCOPE)
@@ -94,6 +104,35 @@ function(_zenvar_redirect_juce_includes modules_dir relative copy_dir)
     file(WRITE "${copy_dir}/${relative}" "${content}")
 endfunction()
 
+# Stops configure unless one of the `copied_files` in `copy_dir` includes the patched `header` by
+# a relative path that reaches its copy: otherwise the framework's own header would be compiled.
+function(_zenvar_check_juce_header_reached header copied_files copy_dir)
+    get_filename_component(header_name "${header}" NAME)
+    get_filename_component(copy "${copy_dir}/${header}" ABSOLUTE)
+
+    foreach(relative IN LISTS copied_files)
+        if(relative STREQUAL header)
+            continue()
+        endif()
+
+        file(STRINGS "${copy_dir}/${relative}" include_lines REGEX "#[ \t]*include[ \t]*\"[^\"]*${header_name}\"")
+        get_filename_component(including_dir "${copy_dir}/${relative}" DIRECTORY)
+
+        foreach(line IN LISTS include_lines)
+            string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+            get_filename_component(reached "${including_dir}/${included}" ABSOLUTE)
+
+            if(reached STREQUAL copy)
+                return()
+            endif()
+        endforeach()
+    endforeach()
+
+    message(FATAL_ERROR "JUCE fixes: the patched ${header} is included by none of the patched files through a "
+                        "relative path, so the framework's own copy would be compiled; patch the .cpp file that "
+                        "includes it to include it relatively")
+endfunction()
+
 function(zenvar_apply_juce_fixes name)
     cmake_parse_arguments(ARG "" "MODULES_DIR" "TARGETS;FIXES" ${ARGN})
 
@@ -107,20 +146,34 @@ function(zenvar_apply_juce_fixes name)
     set(copy_dir "${CMAKE_BINARY_DIR}/juce-fixes/${name}")
     set(staging_dir "${CMAKE_BINARY_DIR}/juce-fixes/${name}.staging")
 
-    # The patch files, the framework files they touch and the modules those files belong to.
+    # The patch files, the framework files they touch and the modules those files belong to
+    # (patched headers aside: they are reached through the patched .cpp files that include them).
     set(patch_files "")
     set(patched_files "")
+    set(patched_headers "")
     set(modules "")
+    set(fixes_mended_upstream "")
 
     foreach(fix IN LISTS ARG_FIXES)
         _zenvar_find_juce_fix("${fix}" "${version}" patch_file)
+
+        if(NOT patch_file)
+            list(APPEND fixes_mended_upstream "${fix}")
+            continue()
+        endif()
+
         list(APPEND patch_files "${patch_file}")
         zenvar_get_patched_paths("${patch_file}" relatives)
 
         foreach(relative IN LISTS relatives)
             string(REGEX MATCH "^[^/]+" module "${relative}")
             list(APPEND patched_files "${relative}")
-            list(APPEND modules "${module}")
+
+            if(relative MATCHES "\\.h$")
+                list(APPEND patched_headers "${relative}")
+            else()
+                list(APPEND modules "${module}")
+            endif()
         endforeach()
     endforeach()
 
@@ -189,8 +242,17 @@ function(zenvar_apply_juce_fixes name)
         _zenvar_redirect_juce_includes("${modules_dir}" "${relative}" "${staging_dir}")
     endforeach()
 
+    foreach(header IN LISTS patched_headers)
+        _zenvar_check_juce_header_reached("${header}" "${copied_files}" "${staging_dir}")
+    endforeach()
+
     zenvar_publish_patched_copies(STAGING_DIR "${staging_dir}" COPY_DIR "${copy_dir}" FILES ${copied_files})
     list(TRANSFORM patch_files REPLACE "^.*/" "")
     list(JOIN patch_files ", " fix_list)
     message(STATUS "JUCE ${version} in ${modules_dir}: ${name} fixes applied (${fix_list})")
+
+    if(fixes_mended_upstream)
+        list(JOIN fixes_mended_upstream ", " upstream_list)
+        message(STATUS "JUCE ${version} in ${modules_dir}: not needed, mended by the framework itself: ${upstream_list}")
+    endif()
 endfunction()

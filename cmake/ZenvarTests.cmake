@@ -84,19 +84,32 @@ function(zenvar_add_test_suite target juce_library)
         set(discovery_time_limit_seconds 60)
     endif()
 
-    set(discovery_options DISCOVERY_MODE ${discovery_mode} DISCOVERY_TIMEOUT ${discovery_time_limit_seconds})
+    set(discovery_options DISCOVERY_MODE ${discovery_mode} DISCOVERY_TIMEOUT ${discovery_time_limit_seconds}
+                          PROPERTIES TIMEOUT ${time_limit_seconds})
     zenvar_get_test_labels(${ARG_KIND} FALSE labels)
 
     if(NOT ARG_SLOW)
-        gtest_discover_tests(${target} ${discovery_options}
-                             PROPERTIES TIMEOUT ${time_limit_seconds} LABELS "${labels}")
+        gtest_discover_tests(${target} ${discovery_options} TEST_LIST ${target}_TESTS)
+        _zenvar_label_discovered_tests(${target}_TESTS "${labels}")
         return()
     endif()
 
     # The same program, discovered twice: the slow tests, then all the others.
     zenvar_get_test_labels(${ARG_KIND} TRUE slow_labels)
-    gtest_discover_tests(${target} ${discovery_options} TEST_FILTER "${ARG_SLOW}"
-                         PROPERTIES TIMEOUT ${time_limit_seconds} LABELS "${slow_labels}")
-    gtest_discover_tests(${target} ${discovery_options} TEST_FILTER "-${ARG_SLOW}"
-                         PROPERTIES TIMEOUT ${time_limit_seconds} LABELS "${labels}")
+    gtest_discover_tests(${target} ${discovery_options} TEST_FILTER "${ARG_SLOW}" TEST_LIST ${target}_SLOW_TESTS)
+    _zenvar_label_discovered_tests(${target}_SLOW_TESTS "${slow_labels}")
+    gtest_discover_tests(${target} ${discovery_options} TEST_FILTER "-${ARG_SLOW}" TEST_LIST ${target}_TESTS)
+    _zenvar_label_discovered_tests(${target}_TESTS "${labels}")
+endfunction()
+
+# Gives the tests that a gtest_discover_tests() call lists in `list_var` the `labels`. The labels
+# are set by a script CTest reads after that call's own (a list of labels passed through
+# gtest_discover_tests' PROPERTIES loses all but its first).
+function(_zenvar_label_discovered_tests list_var labels)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${list_var}_labels.cmake")
+    file(WRITE "${script}"
+        "if(${list_var})\n"
+        "    set_tests_properties(\${${list_var}} PROPERTIES LABELS \"${labels}\")\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -6,8 +6,10 @@
 #
 # A tree is a JUCE source tree (with modules/) or a modules folder itself (Debian's:
 # /usr/share/juce/modules). For each tree the variant that the build would choose for its version
-# (the highest variant not above it) must apply exactly, as configure applies it. Exit status 1
-# when one does not, or when no variant serves a tree's version.
+# (the highest variant not above it) must apply exactly, as configure applies it; a variant
+# <fix>.<version>.upstream says the framework mends the fault itself from that version on, and
+# nothing is applied. Exit status 1 when a patch does not apply, or when no variant serves a tree's
+# version.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -16,7 +18,7 @@ if [ $# -lt 1 ]; then
 fi
 
 fixes_dir="$(cd "$(dirname "$0")/.." && pwd)/cmake/juce-fixes"
-mapfile -t fixes < <(ls "$fixes_dir"/*.patch | sed 's#.*/##; s#\.[0-9][0-9.]*\.patch$##' | sort -u)
+mapfile -t fixes < <(ls "$fixes_dir"/*.patch "$fixes_dir"/*.upstream 2>/dev/null | sed -E 's#.*/##; s#\.[0-9][0-9.]*\.(patch|upstream)$##' | sort -u)
 failures=0
 
 modules_folder_of() {
@@ -36,9 +38,9 @@ variant_for() {
     # Variants in version order (not name order): the last one not above the version wins.
     while read -r variant_version; do
         if [ "$(printf '%s\n%s\n' "$variant_version" "$version" | sort -V | head -n 1)" = "$variant_version" ]; then
-            chosen="$fixes_dir/$fix.$variant_version.patch"
+            chosen=$(ls "$fixes_dir/$fix.$variant_version".* | head -n 1)
         fi
-    done < <(ls "$fixes_dir/$fix".*.patch | sed "s#^$fixes_dir/$fix\.##; s#\.patch\$##" | sort -V)
+    done < <(ls "$fixes_dir/$fix".*.patch "$fixes_dir/$fix".*.upstream 2>/dev/null | sed -E "s#^$fixes_dir/$fix\.##; s#\.(patch|upstream)\$##" | sort -V)
     echo "$chosen"
 }
 
@@ -69,6 +71,8 @@ for tree in "$@"; do
         if [ -z "$variant" ]; then
             echo "FAIL JUCE $version ($tree): no variant of $fix serves it"
             failures=$((failures + 1))
+        elif [[ $variant == *.upstream ]]; then
+            echo "ok   JUCE $version ($tree): $fix mended by the framework itself ($(basename "$variant"))"
         elif output=$(applies_to "$variant" "$modules"); then
             echo "ok   JUCE $version ($tree): $(basename "$variant")"
         else

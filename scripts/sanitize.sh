@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Sanitizer runs, called at the end of scripts/test.sh (ZENVAR_SKIP_SANITIZERS=1 skips them):
 #   1. clang with AddressSanitizer and UndefinedBehaviorSanitizer: every unit and host-level test
-#      plus the two saved-state fuzzers (the processor's, and the built bundle's as a host hands
-#      it a state) for ZENVAR_FUZZ_SECONDS each (default 60);
+#      (the boundary trap of every format's process call among them, which sees heap calls only
+#      there, through the sanitizer's allocation hooks) plus the two saved-state fuzzers (the
+#      processor's, and the built bundle's as a host hands it a state) and zenvar-split's input
+#      fuzzer, for ZENVAR_FUZZ_SECONDS each (default 60);
 #   2. clang with ThreadSanitizer: the concurrency stress test, and the CLAP plug-in's threaded and
 #      editor tests (the CLAP module and its host-level suite link the plug-in code built anyway).
-# Each build holds only what its run needs (no benchmarks, no tools) and prints its wall time.
+# Each build holds only what its run needs (no benchmarks, no tools but zenvar-split's input path,
+# which the input fuzzer links) and prints its wall time.
 # ZENVAR_JOBS sets the number of parallel jobs (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."

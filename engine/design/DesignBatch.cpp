@@ -1,7 +1,7 @@
 #include "DesignBatch.h"
 
 #include "engine/design/DesignArithmetic.h"
-#include "engine/vector/Float8.h"
+#include "engine/vector/Float16.h"
 
 #include <cstring>
 
@@ -27,24 +27,27 @@ ZENVAR_FORCE_INLINE void store (Array& values, std::size_t index, Lanes lanes) n
 template <typename Lanes>
 ZENVAR_FORCE_INLINE void designInLanes (DesignBatch& batch, float sampleRateHz) noexcept
 {
-    constexpr auto numLanes = sizeof (typename Lanes::Lanes) / sizeof (float);
-
-    // The lanes past the last design get a real cutoff, so that they compute nothing strange;
-    // their designs are never read.
-    const auto used = batch.indexOf (numCrossovers, 0);
-
-    for (auto i = used; i % numLanes != 0; ++i)
-        batch.cutoff[i] = batch.cutoff[used - 1];
-
+    constexpr auto numLanes = static_cast<int> (sizeof (typename Lanes::Lanes) / sizeof (float));
     const auto rate = Lanes::broadcast (sampleRateHz);
 
-    for (std::size_t i = 0; i < used; i += numLanes)
+    for (int crossover = 0; crossover < numCrossovers; ++crossover)
     {
-        const auto designs = DesignArithmetic::design (load<Lanes> (batch.cutoff, i), rate);
-        store (batch.feedback1, i, designs.feedback1);
-        store (batch.feedback2, i, designs.feedback2);
-        store (batch.lowPassGain, i, designs.lowPassGain);
-        store (batch.highPassGain, i, designs.highPassGain);
+        const auto first = batch.indexOf (crossover, 0);
+        const auto end = batch.indexOf (crossover, batch.length);
+
+        // The lanes past the last design get a real cutoff, so that they compute nothing strange;
+        // their designs land in the row's margin.
+        for (auto i = end; (i - first) % numLanes != 0; ++i)
+            batch.cutoff[i] = batch.cutoff[end - 1];
+
+        for (auto i = first; i < end; i += numLanes)
+        {
+            const auto designs = DesignArithmetic::design (load<Lanes> (batch.cutoff, i), rate);
+            store (batch.feedback1, i, designs.feedback1);
+            store (batch.feedback2, i, designs.feedback2);
+            store (batch.lowPassGain, i, designs.lowPassGain);
+            store (batch.highPassGain, i, designs.highPassGain);
+        }
     }
 }
 
@@ -58,13 +61,29 @@ ZENVAR_AVX_FUNCTION void designInEightLanes (DesignBatch& batch, float sampleRat
 {
     designInLanes<Float8> (batch, sampleRateHz);
 }
+
+ZENVAR_AVX2_FUNCTION void designInEightLanesWithIntegers (DesignBatch& batch, float sampleRateHz) noexcept
+{
+    designInLanes<Float8> (batch, sampleRateHz);
+}
+
+ZENVAR_AVX512_FUNCTION void designInSixteenLanes (DesignBatch& batch, float sampleRateHz) noexcept
+{
+    designInLanes<Float16> (batch, sampleRateHz);
+}
 #endif
 } // namespace
 
-void DesignBatch::design (float sampleRateHz, LaneWidth laneWidth) noexcept
+void DesignBatch::design (float sampleRateHz, DesignLanes lanes) noexcept
 {
 #if ZENVAR_HAS_AVX_LANES
-    if (laneWidth == LaneWidth::eight)
+    if (lanes == DesignLanes::sixteen)
+        return designInSixteenLanes (*this, sampleRateHz);
+
+    if (lanes == DesignLanes::eightWithIntegers)
+        return designInEightLanesWithIntegers (*this, sampleRateHz);
+
+    if (lanes == DesignLanes::eight)
         return designInEightLanes (*this, sampleRateHz);
 #endif
 

@@ -65,7 +65,16 @@ struct SectionArithmetic
     template <typename Lanes>
     static ZENVAR_FORCE_INLINE Lanes output (Lanes v, Lanes delay1, Lanes delay2, Lanes middleTap, Lanes gain) noexcept
     {
-        return ((middleTap * delay1 + v) + delay2) * gain;
+        return outputBeforeGain (v, delay1, delay2, middleTap) * gain;
+    }
+
+    /** output() before its last step, the multiplication by the gain: code that moves the taps
+        between lanes before multiplying (the band tree's shared recursions) computes through
+        this, and the products are output()'s. */
+    template <typename Lanes>
+    static ZENVAR_FORCE_INLINE Lanes outputBeforeGain (Lanes v, Lanes delay1, Lanes delay2, Lanes middleTap) noexcept
+    {
+        return (middleTap * delay1 + v) + delay2;
     }
 };
 

@@ -8,6 +8,7 @@ namespace zenvar
 
 BandSplitter::BandSplitter (LaneWidth laneWidth) noexcept
     : tree (laneWidth)
+    , designLanes (getDesignLanes (tree.getLaneWidth()))
     , ramps { LinearRamp (parameterTable[0].defaultValue),
               LinearRamp (parameterTable[1].defaultValue),
               LinearRamp (parameterTable[2].defaultValue) }
@@ -91,12 +92,11 @@ void BandSplitter::designBatch (int maxLength) noexcept
 
     batch.length = std::min ({ DesignBatch::maxLength, maxLength, longestRamp });
 
-    // Advancing each ramp `length` samples in a row gives the values that advancing the three in
-    // turn would give: they are independent.
-    for (int crossover = 0; crossover < numCrossovers; ++crossover)
-        ramps[static_cast<std::size_t> (crossover)].fillNextValues (batch.getCutoffs (crossover), batch.length);
+    // Advancing the ramps side by side gives the values that advancing the three in turn would
+    // give: they are independent.
+    LinearRamp::fillNextValuesTogether (ramps, { batch.getCutoffs (0), batch.getCutoffs (1), batch.getCutoffs (2) }, batch.length);
 
-    batch.design (sampleRate, tree.getLaneWidth());
+    batch.design (sampleRate, designLanes);
 }
 
 } // namespace zenvar

@@ -130,6 +130,7 @@ private:
     void designBatch (int maxLength) noexcept;
 
     BandTree tree;
+    DesignLanes designLanes;
     std::array<LinearRamp, numCrossovers> ramps;
     float sampleRate = 44100.0f;
 

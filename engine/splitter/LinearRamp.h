@@ -1,5 +1,11 @@
 #pragma once
 
+#include "engine/vector/Float4.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 namespace zenvar
 {
 
@@ -65,24 +71,72 @@ public:
         getNextValue() return, without going through memory between steps. [audio thread] */
     void fillNextValues (float* destination, int numValues) noexcept
     {
+        // The ramp's steps that add, then the one that lands on the target (if it comes within
+        // these values), then the target for the rest.
+        const auto rampValues = std::min (numValues, std::max (countdown, 0));
+        const auto additions = rampValues == countdown ? rampValues - 1 : rampValues;
         auto current = currentValue;
-        auto remaining = countdown;
+        int i = 0;
 
-        for (int i = 0; i < numValues; ++i)
+        for (; i < additions; ++i)
         {
-            if (remaining <= 0)
-            {
-                destination[i] = target;
-                continue;
-            }
-
-            --remaining;
-            current = remaining > 0 ? current + step : target;
+            current += step;
             destination[i] = current;
         }
 
+        if (rampValues > 0 && rampValues == countdown)
+            current = target;
+
+        for (; i < numValues; ++i)
+            destination[i] = target;
+
         currentValue = current;
-        countdown = remaining;
+        countdown -= rampValues;
+    }
+
+    /** Writes the next `numValues` values of each of `ramps` into its `destinations`: for each
+        ramp exactly what fillNextValues() would write. Their additions run side by side in the
+        lanes of one vector, one per sample, rather than one long chain of additions after
+        another. [audio thread] */
+    static void fillNextValuesTogether (std::array<LinearRamp, 3>& ramps, const std::array<float*, 3>& destinations, int numValues) noexcept
+    {
+        std::array<int, 3> additions {};
+        std::array<int, 3> rampValues {};
+
+        for (std::size_t r = 0; r < ramps.size(); ++r)
+        {
+            rampValues[r] = std::min (numValues, std::max (ramps[r].countdown, 0));
+            additions[r] = rampValues[r] == ramps[r].countdown ? std::max (rampValues[r] - 1, 0) : rampValues[r];
+        }
+
+        // Every lane adds at every sample; a lane whose additions have ended shows its target.
+        auto current = Float4::fromLanes (ramps[0].currentValue, ramps[1].currentValue, ramps[2].currentValue, 0.0f);
+        const auto step = Float4::fromLanes (ramps[0].step, ramps[1].step, ramps[2].step, 0.0f);
+        const auto target = Float4::fromLanes (ramps[0].target, ramps[1].target, ramps[2].target, 0.0f);
+        const auto limit = Float4::Mask { additions[0], additions[1], additions[2], 0 };
+        auto index = Float4::Mask {};
+
+        for (int i = 0; i < numValues; ++i)
+        {
+            current = current + step;
+            const auto value = Float4::select (index < limit, current, target);
+            index += 1;
+            destinations[0][i] = value.getLane (0);
+            destinations[1][i] = value.getLane (1);
+            destinations[2][i] = value.getLane (2);
+        }
+
+        for (std::size_t r = 0; r < ramps.size(); ++r)
+        {
+            auto& ramp = ramps[r];
+
+            if (rampValues[r] > 0 && rampValues[r] == ramp.countdown)
+                ramp.currentValue = ramp.target;
+            else if (rampValues[r] > 0)
+                ramp.currentValue = current.getLane (static_cast<int> (r));
+
+            ramp.countdown -= rampValues[r];
+        }
     }
 
     //==============================================================================

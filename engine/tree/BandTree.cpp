@@ -16,10 +16,9 @@ void runFourLanes (BandTree::PackedSections& s, const StereoFrame* input, BandFr
     runWavefront<Float4> (s, FixedDesigns<Float4> (designs), input, output, numSamples);
 }
 
-void runFourLanes (BandTree::PackedSections& s, const StereoFrame* input, BandFrame* output, const DesignBatch& batch, QuadDesign* quadDesigns) noexcept
+void runFourLanes (BandTree::PackedSections& s, const StereoFrame* input, BandFrame* output, const DesignBatch& batch, BandTree::RampStepDesign* steps) noexcept
 {
-    BatchDesigns<Float4>::prepare (batch, quadDesigns);
-    runWavefront<Float4> (s, BatchDesigns<Float4> (batch, quadDesigns), input, output, batch.length);
+    runWavefront<Float4> (s, RampStepDesigns<Float4> (batch, steps), input, output, batch.length);
 }
 
 #if ZENVAR_HAS_AVX_LANES
@@ -28,10 +27,9 @@ ZENVAR_AVX_FUNCTION void runEightLanes (BandTree::PackedSections& s, const Stere
     runWavefront<Float8> (s, FixedDesigns<Float8> (designs), input, output, numSamples);
 }
 
-ZENVAR_AVX_FUNCTION void runEightLanes (BandTree::PackedSections& s, const StereoFrame* input, BandFrame* output, const DesignBatch& batch, QuadDesign* quadDesigns) noexcept
+ZENVAR_AVX_FUNCTION void runEightLanes (BandTree::PackedSections& s, const StereoFrame* input, BandFrame* output, const DesignBatch& batch, BandTree::RampStepDesign* steps) noexcept
 {
-    BatchDesigns<Float8>::prepare (batch, quadDesigns);
-    runWavefront<Float8> (s, BatchDesigns<Float8> (batch, quadDesigns), input, output, batch.length);
+    runWavefront<Float8> (s, RampStepDesigns<Float8> (batch, steps), input, output, batch.length);
 }
 
 #endif
@@ -68,10 +66,10 @@ void BandTree::process (const StereoFrame* input, BandFrame* output, const Desig
 
 #if ZENVAR_HAS_AVX_LANES
     if (laneWidth == LaneWidth::eight)
-        return runEightLanes (sections, input, output, batch, batchQuadDesigns.data());
+        return runEightLanes (sections, input, output, batch, rampStepDesigns.data());
 #endif
 
-    runFourLanes (sections, input, output, batch, batchQuadDesigns.data());
+    runFourLanes (sections, input, output, batch, rampStepDesigns.data());
 }
 
 void BandTree::reset() noexcept

@@ -107,13 +107,29 @@ public:
         Float4 feedback1, feedback2, lowPassGain, highPassGain, splitGain;
     };
 
+    /** What one sample s of a ramp batch gives the wavefront's steps (RampStepDesigns in
+        LaneDesigns.h): designs of two crossovers side by side, each coefficient as the two quads
+        of a pair (QuadPair::load reads them). The split gain is the low-pass gain in stereo pair
+        0 and the high-pass gain in pair 1 of each quad. */
+    struct RampStepDesign
+    {
+        // [crossover 2 at sample s | crossover 3 at s - 2]
+        std::array<Float4, 2> feedback1Of2And3, feedback2Of2And3, splitGainOf2And3;
+        // [crossover 1 at sample s | crossover 3 at s - 4]
+        std::array<Float4, 2> feedback1Of1And3, feedback2Of1And3, splitGainOf1And3;
+    };
+
+    /** Room for the entries of the longest batch: its samples, and a few either side that the
+        steps filling and draining the tree read. */
+    static constexpr int maxRampSteps = DesignBatch::maxLength + 16;
+
 private:
     //==============================================================================
     PackedSections sections;
     LaneWidth laneWidth;
 
-    /** Scratch for process() with a batch: the batch's designs in lanes, indexed like the batch. */
-    std::array<QuadDesign, numCrossovers * DesignBatch::maxLength> batchQuadDesigns;
+    /** Scratch for process() with a batch: its designs as the steps take them. */
+    std::array<RampStepDesign, maxRampSteps> rampStepDesigns;
 };
 
 } // namespace zenvar

@@ -89,11 +89,17 @@ private:
         const auto allPass2Cascades = outputOf<allPassFeedOf8>();
         const auto in8 = firstPairs (inputQuad, secondPairs (allPass2Cascades, allPass2Cascades) + allPass2Cascades);
 
+        // The second sections read the taps the shared quads gave in the step before: take them
+        // before the shared quads advance and overwrite them.
+        const auto in23 = tapsInto<band1AllPass2Second>();
+        const auto in45 = tapsInto<split2Second>();
+        const auto in67 = tapsInto<split1Second>();
+
         advanceShared<allLevels> (allPass2AndSplit2Shared, in01, t);
         advanceShared<allLevels> (split1AndAllPass3Shared, in8, t);
-        secondOutputsFrom<band1AllPass2Second>() = advanceSecond<allLevels> (band1AllPass2Second, tapsInto<band1AllPass2Second>(), t);
-        secondOutputsFrom<split2Second>() = advanceSecond<allLevels> (split2Second, tapsInto<split2Second>(), t);
-        secondOutputsFrom<split1Second>() = advanceSecond<allLevels> (split1Second, tapsInto<split1Second>(), t);
+        secondOutputsFrom<band1AllPass2Second>() = advanceSecond<allLevels> (band1AllPass2Second, in23, t);
+        secondOutputsFrom<split2Second>() = advanceSecond<allLevels> (split2Second, in45, t);
+        secondOutputsFrom<split1Second>() = advanceSecond<allLevels> (split1Second, in67, t);
 
         if (runs<allLevels> (bandTreeLayout::numLevels - 1))
             writeBands (t - (bandTreeLayout::numLevels - 1));
@@ -124,31 +130,56 @@ private:
         return samples;
     }
 
+    /** The design of quad 8, or of the pair of quads starting with `quad`, at step t: by step
+        where the designs are laid out by step (a ramp's), else by the samples the quads work on. */
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE decltype (auto) designOfQuad (std::size_t quad, int t) const noexcept
+    {
+        if constexpr (Designs::isByStep)
+            return designs.forQuadAtStep (quad, t);
+        else
+            return designs.forQuad (quad, samplesOf<allLevels> (quad, t));
+    }
+
+    template <bool allLevels>
+    ZENVAR_FORCE_INLINE decltype (auto) designOfPair (std::size_t quad, int t) const noexcept
+    {
+        if constexpr (Designs::isByStep)
+            return designs.forPairAtStep (quad, t);
+        else
+            return designs.forPair (quad, samplesOf<allLevels> (quad, t), samplesOf<allLevels> (quad + 1, t));
+    }
+
     /** Shared recursions, both taps of each: quads 0 and 1 together, or quad 8 alone. */
     template <bool allLevels, typename Input>
     ZENVAR_FORCE_INLINE void advanceShared (std::size_t quad, Input x, int t) noexcept
     {
+        // Both taps' sums side by side first, [low | high] of each stereo pair, then the gains:
+        // each product is the tap's output, and the shuffled layout needs one gain vector.
         if constexpr (std::is_same_v<Input, Float4>)
         {
-            const auto& design = designs.forQuad (quad, samplesOf<allLevels> (quad, t));
+            const auto& design = designOfQuad<allLevels> (quad, t);
             const auto d1 = (*newer)[quad];
             const auto d2 = (*older)[quad];
             const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
-            sharedLow8 = SectionArithmetic::output (v, d1, d2, Float4::broadcast (2.0f), design.lowPassGain);
-            sharedHigh8 = SectionArithmetic::output (v, d1, d2, Float4::broadcast (-2.0f), design.highPassGain);
+            const auto low = SectionArithmetic::outputBeforeGain (v, d1, d2, Float4::broadcast (2.0f));
+            const auto high = SectionArithmetic::outputBeforeGain (v, d1, d2, Float4::broadcast (-2.0f));
             update<allLevels> (quad, d1, d2, v);
+            sharedTaps8 = Pair::join (firstPairs (low, high), secondPairs (low, high)) * design.tapGains;
         }
         else
         {
-            const auto& design = designs.forPair (quad, samplesOf<allLevels> (quad, t), samplesOf<allLevels> (quad + 1, t));
+            // One gain vector serves both stereo pairs of a quad: both work on one design.
+            static_assert (isUniform (bandTreeLayout::allPass2AndSplit2Shared) && isUniform (bandTreeLayout::allPass3AndSplit3Shared));
+            const auto& design = designOfPair<allLevels> (quad, t);
             const auto d1 = Pair::load (&(*newer)[quad]);
             const auto d2 = Pair::load (&(*older)[quad]);
             const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
-            const auto low = SectionArithmetic::output (v, d1, d2, Pair::broadcast (2.0f), design.lowPassGain);
-            const auto high = SectionArithmetic::output (v, d1, d2, Pair::broadcast (-2.0f), design.highPassGain);
+            const auto low = SectionArithmetic::outputBeforeGain (v, d1, d2, Pair::broadcast (2.0f));
+            const auto high = SectionArithmetic::outputBeforeGain (v, d1, d2, Pair::broadcast (-2.0f));
             update<allLevels> (quad, d1, d2, v);
-            sharedTaps01First = Pair::firstPairsOf (low, high);
-            sharedTaps01Second = Pair::secondPairsOf (low, high);
+            sharedTaps01First = Pair::firstPairsOf (low, high) * design.splitGain;
+            sharedTaps01Second = Pair::secondPairsOf (low, high) * design.splitGain;
         }
     }
 
@@ -156,7 +187,7 @@ private:
     template <bool allLevels>
     ZENVAR_FORCE_INLINE Pair advanceSecond (std::size_t quad, Pair x, int t) noexcept
     {
-        const auto& design = designs.forPair (quad, samplesOf<allLevels> (quad, t), samplesOf<allLevels> (quad + 1, t));
+        const auto& design = designOfPair<allLevels> (quad, t);
         const auto d1 = Pair::load (&(*newer)[quad]);
         const auto d2 = Pair::load (&(*older)[quad]);
         const auto v = SectionArithmetic::recursion (x, d1, d2, design.feedback1, design.feedback2);
@@ -227,7 +258,7 @@ private:
         if constexpr (firstQuad == split1Second)
         {
             static_assert (takesTapsOf (firstQuad, split1AndAllPass3Shared, 0) && takesTapsOf (second, split1AndAllPass3Shared, 1));
-            return Pair::join (firstPairs (sharedLow8, sharedHigh8), secondPairs (sharedLow8, sharedHigh8));
+            return sharedTaps8;
         }
         else
         {
@@ -271,12 +302,11 @@ private:
     int lastLevel = 0;
 
     // What the quads produced in the last step: the taps of the shared quads 0-1 (per quad,
-    // [low | high] of its first and of its second stereo pair), both taps of shared quad 8, and the
+    // [low | high] of its first and of its second stereo pair), both taps of shared quad 8 (laid out as quads 6-7 read them), and the
     // outputs of the second-section quads 2-7 (see secondOutputsFrom()).
     Pair sharedTaps01First {};
     Pair sharedTaps01Second {};
-    Float4 sharedLow8 {};
-    Float4 sharedHigh8 {};
+    Pair sharedTaps8 {};
     std::array<Pair, 3> secondOutputs {};
 };
 

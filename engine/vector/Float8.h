@@ -5,15 +5,17 @@
 /* Eight single-precision lanes, for x86-64 processors with AVX.
 
    The plug-in is compiled for the baseline instruction set. Float8 is used only by code forced
-   inline into functions marked ZENVAR_AVX_FUNCTION, which become AVX instructions there, and the
-   band tree calls those only after checking at run time that the processor has AVX
-   (getWidestLaneWidth()). No translation unit is compiled for AVX as a whole, so no
+   inline into functions marked ZENVAR_AVX_FUNCTION (or ZENVAR_AVX2_FUNCTION), which become AVX
+   (AVX2) instructions there, and the engine calls those only after checking at run time that
+   the processor has them (getWidestLaneWidth(), getDesignLanes()). No translation unit is compiled for AVX as a whole, so no
    shared inline function can end up with AVX instructions where they are not allowed. Elsewhere
    (ARM, other compilers) ZENVAR_HAS_AVX_LANES is 0 and Float8 does not exist. */
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define ZENVAR_HAS_AVX_LANES 1
 #define ZENVAR_AVX_FUNCTION __attribute__ ((target ("avx")))
+// AVX2 adds eight-lane integer arithmetic (and nothing that fuses a multiply into an add).
+#define ZENVAR_AVX2_FUNCTION __attribute__ ((target ("avx2")))
 #else
 #define ZENVAR_HAS_AVX_LANES 0
 #endif

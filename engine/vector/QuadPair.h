@@ -15,6 +15,14 @@ ZENVAR_FORCE_INLINE Float4 secondPairs (Float4 a, Float4 b) noexcept { return { 
 /** [first stereo pair of a | second stereo pair of b]. */
 ZENVAR_FORCE_INLINE Float4 pairsFrom (Float4 a, Float4 b) noexcept { return { __builtin_shufflevector (a.lanes, b.lanes, 0, 1, 6, 7) }; }
 
+/** Lane `lane` of a in all four lanes. */
+template <int lane>
+ZENVAR_FORCE_INLINE Float4 broadcastLane (Float4 a) noexcept { return { __builtin_shufflevector (a.lanes, a.lanes, lane, lane, lane, lane) }; }
+
+/** Lane `lane` of a in the first stereo pair, lane `lane` of b in the second. */
+template <int lane>
+ZENVAR_FORCE_INLINE Float4 pairsOfLane (Float4 a, Float4 b) noexcept { return { __builtin_shufflevector (a.lanes, b.lanes, lane, lane, 4 + lane, 4 + lane) }; }
+
 //==============================================================================
 /** Two neighbouring quads (four lanes each) taken as one: the unit the band tree computes on.
 
@@ -50,6 +58,17 @@ struct QuadPair<Float4>
 
     static ZENVAR_FORCE_INLINE QuadPair join (Float4 firstQuad, Float4 secondQuad) noexcept { return { firstQuad, secondQuad }; }
     static ZENVAR_FORCE_INLINE QuadPair load (const Float4* quads) noexcept { return { quads[0], quads[1] }; }
+
+    /** Lane `lane` of a in all lanes of the first quad, lane `lane` of b in all of the second. */
+    template <int lane>
+    static ZENVAR_FORCE_INLINE QuadPair broadcastLanes (Float4 a, Float4 b) noexcept { return { broadcastLane<lane> (a), broadcastLane<lane> (b) }; }
+
+    /** pairsOfLane (aLow, aHigh) in the first quad, pairsOfLane (bLow, bHigh) in the second. */
+    template <int lane>
+    static ZENVAR_FORCE_INLINE QuadPair pairsOfLanes (Float4 aLow, Float4 aHigh, Float4 bLow, Float4 bHigh) noexcept
+    {
+        return { pairsOfLane<lane> (aLow, aHigh), pairsOfLane<lane> (bLow, bHigh) };
+    }
 
     ZENVAR_FORCE_INLINE void store (Float4* quads) const noexcept
     {
@@ -103,6 +122,22 @@ struct QuadPair<Float8>
     }
 
     static ZENVAR_FORCE_INLINE QuadPair join (Float4 firstQuad, Float4 secondQuad) noexcept { return { Float8::fromQuads (firstQuad, secondQuad) }; }
+
+    // In-lane shuffles of joined quads: one instruction each once the quads are joined.
+    template <int lane>
+    static ZENVAR_FORCE_INLINE QuadPair broadcastLanes (Float4 a, Float4 b) noexcept
+    {
+        const auto ab = Float8::fromQuads (a, b).lanes;
+        return { { __builtin_shufflevector (ab, ab, lane, lane, lane, lane, 4 + lane, 4 + lane, 4 + lane, 4 + lane) } };
+    }
+
+    template <int lane>
+    static ZENVAR_FORCE_INLINE QuadPair pairsOfLanes (Float4 aLow, Float4 aHigh, Float4 bLow, Float4 bHigh) noexcept
+    {
+        const auto low = Float8::fromQuads (aLow, bLow).lanes;
+        const auto high = Float8::fromQuads (aHigh, bHigh).lanes;
+        return { { __builtin_shufflevector (low, high, lane, lane, 8 + lane, 8 + lane, 4 + lane, 4 + lane, 12 + lane, 12 + lane) } };
+    }
 
     // Copying the vector itself (not the struct around it) lets the compiler use one
     // unaligned eight-lane load or store.

@@ -70,9 +70,9 @@ LV2_Handle Lv2Instance::getHandle() const noexcept
     return instance != nullptr ? lilv_instance_get_handle (instance) : nullptr;
 }
 
-void Lv2Instance::setParameter (const std::string& name, float value)
+void Lv2Instance::setParameter (const std::string& name, float value, int frame)
 {
-    queuedSets.emplace_back (world.getParameterUri (name), value);
+    queuedSets.push_back ({ world.getParameterUri (name), value, frame });
 }
 
 void Lv2Instance::askForValues()
@@ -86,10 +86,10 @@ void Lv2Instance::writeQueuedMessages()
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head (&forge, &sequence, 0);
 
-    for (const auto& [uri, value] : queuedSets)
+    for (const auto& [uri, value, frame] : queuedSets)
     {
         LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_frame_time (&forge, frame);
         lv2_atom_forge_object (&forge, &object, 0, world.map (LV2_PATCH__Set));
         lv2_atom_forge_key (&forge, world.map (LV2_PATCH__property));
         lv2_atom_forge_urid (&forge, world.map (uri.c_str()));
@@ -144,6 +144,11 @@ void Lv2Instance::readOutputMessages()
 
 void Lv2Instance::run (juce::AudioBuffer<float>& buffer)
 {
+    run (buffer, [] (const PluginRun& pluginRun) { pluginRun(); });
+}
+
+void Lv2Instance::run (juce::AudioBuffer<float>& buffer, const std::function<void (const PluginRun&)>& aroundPluginRun)
+{
     jassert (buffer.getNumChannels() == 2);
     int done = 0;
 
@@ -160,7 +165,8 @@ void Lv2Instance::run (juce::AudioBuffer<float>& buffer)
         for (int channel = 0; channel < 2; ++channel)
             std::copy_n (buffer.getReadPointer (channel, done), length, audio[channel].data());
 
-        lilv_instance_run (instance, (uint32_t) std::max (length, 1));
+        const PluginRun pluginRun = [this, length] { lilv_instance_run (instance, (uint32_t) std::max (length, 1)); };
+        aroundPluginRun (pluginRun);
 
         for (int channel = 0; channel < 2; ++channel)
             std::copy_n (audio[channel + 2].data(), length, buffer.getWritePointer (channel, done));

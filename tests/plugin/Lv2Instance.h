@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,8 +25,12 @@ public:
     bool isValid() const noexcept { return instance != nullptr; }
     LV2_Handle getHandle() const noexcept;
 
-    /** Queues a patch:Set of the parameter labelled `name` for the next run. */
-    void setParameter (const std::string& name, float value);
+    /** Queues a patch:Set of the parameter labelled `name` for the next run, at sample `frame`
+        of its first block. Queue the messages of one run in time order. */
+    void setParameter (const std::string& name, float value, int frame = 0);
+
+    /** Sets the control port a host uses to bypass the plug-in (lv2:enabled), for the next runs. */
+    void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled ? 1.0f : 0.0f; }
 
     /** Queues a patch:Get (a host asking for every value) for the next run. */
     void askForValues();
@@ -33,6 +38,12 @@ public:
     /** Runs the plug-in over `buffer` (stereo) in place, in blocks of at most maxBlockLength; an
         empty buffer runs one block of silence. Queued messages go with the first block. */
     void run (juce::AudioBuffer<float>& buffer);
+
+    /** As run(buffer), but each of the host's calls into the plug-in is made by `aroundPluginRun`,
+        which is handed the call and must make it once: a test can mark exactly the host's call
+        as an audio thread's, apart from the host's own work before and after it. */
+    using PluginRun = std::function<void()>;
+    void run (juce::AudioBuffer<float>& buffer, const std::function<void (const PluginRun&)>& aroundPluginRun);
     void runSilence()
     {
         juce::AudioBuffer<float> silence (2, 64);
@@ -63,7 +74,14 @@ private:
     std::vector<float> audio[4];
     std::vector<LV2_Atom_Event> inputSequence, outputSequence; // atom-aligned storage
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
-    std::vector<std::pair<std::string, float>> queuedSets;
+    struct QueuedSet
+    {
+        std::string uri;
+        float value;
+        int frame;
+    };
+
+    std::vector<QueuedSet> queuedSets;
     bool getQueued = false;
     std::map<std::string, float> reported;
     LV2_Atom_Forge forge;

@@ -11,9 +11,16 @@
 #include <sstream>
 #include <vector>
 
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <link.h>
+#if defined(_WIN32)
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+ #include <execinfo.h>
+ #include <link.h>
+#endif
 
 #if ZENVAR_TRAP_USES_SANITIZER_HOOKS
  #include <sanitizer/allocator_interface.h>
@@ -41,6 +48,72 @@ thread_local bool isInsideTrap = false;
 std::atomic<int> numOffences { 0 };
 std::atomic<bool> firstOffenceRecorded { false };
 Offence firstOffence;
+
+// Offences from the same innermost callers count as one site. A site is claimed by one atomic
+// increment and published by its `isReady` flag, so recording never allocates or locks.
+constexpr int siteKeyFrames = 8;
+
+struct Site
+{
+    std::atomic<bool> isReady { false };
+    std::atomic<int> count { 0 };
+    Offence offence;
+};
+
+std::array<Site, zenvar::test::AudioThreadTrap::maxSites> sites;
+
+/** The return addresses of the calling thread's stack, innermost first; never allocates. */
+int captureCallStack (void** frames, int maxNumFrames) noexcept
+{
+   #if defined(_WIN32)
+    return (int) CaptureStackBackTrace (0, (DWORD) maxNumFrames, frames, nullptr);
+   #else
+    return backtrace (frames, maxNumFrames);
+   #endif
+}
+std::atomic<int> numSitesClaimed { 0 };
+std::atomic<int> numOffencesWithoutSite { 0 };
+
+bool isSameSite (const Offence& site, const char* what, const void* const* frames, int numFrames) noexcept
+{
+    const auto numKeyFrames = std::min (numFrames, siteKeyFrames);
+
+    return std::strcmp (site.what, what) == 0
+           && std::min (site.numFrames, siteKeyFrames) == numKeyFrames
+           && std::equal (frames, frames + numKeyFrames, site.frames.begin());
+}
+
+void countInSite (const char* what, std::size_t bytes, void* const* frames, int numFrames) noexcept
+{
+    const auto numClaimed = std::min (numSitesClaimed.load (std::memory_order_acquire), (int) sites.size());
+
+    for (int index = 0; index < numClaimed; ++index)
+    {
+        auto& site = sites[(size_t) index];
+
+        if (site.isReady.load (std::memory_order_acquire) && isSameSite (site.offence, what, frames, numFrames))
+        {
+            site.count.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
+    }
+
+    const auto index = numSitesClaimed.fetch_add (1, std::memory_order_acq_rel);
+
+    if (index >= (int) sites.size())
+    {
+        numOffencesWithoutSite.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
+    auto& site = sites[(size_t) index];
+    site.offence.what = what;
+    site.offence.bytes = bytes;
+    site.offence.numFrames = numFrames;
+    std::copy (frames, frames + numFrames, site.offence.frames.begin());
+    site.count.store (1, std::memory_order_relaxed);
+    site.isReady.store (true, std::memory_order_release);
+}
 } // namespace
 
 namespace zenvar::test
@@ -53,13 +126,19 @@ namespace zenvar::test
     // Whatever the unwinder does below (it may allocate or lock) must not count as a new offence.
     isInsideTrap = true;
 
+    std::array<void*, maxFrames> frames;
+    const auto numFrames = captureCallStack (frames.data(), maxFrames);
+
     if (numOffences.fetch_add (1, std::memory_order_relaxed) == 0)
     {
         firstOffence.what = what;
         firstOffence.bytes = bytes;
-        firstOffence.numFrames = backtrace (firstOffence.frames.data(), maxFrames);
+        firstOffence.numFrames = numFrames;
+        firstOffence.frames = frames;
         firstOffenceRecorded.store (true, std::memory_order_release);
     }
+
+    countInSite (what, bytes, frames.data(), numFrames);
 
     isInsideTrap = false;
 }
@@ -97,6 +176,31 @@ std::vector<std::string> describeFrames (const std::vector<void*>& frames)
             line += (line.empty() ? "" : ", inlined into ") + std::string (function);
 
         lines.push_back (line);
+    }
+
+    return lines;
+}
+#elif defined(_WIN32)
+/** Windows: each frame as its module and the offset in it (the test programs carry no symbols a
+    Windows process could read). */
+std::vector<std::string> describeFrames (const std::vector<void*>& frames)
+{
+    std::vector<std::string> lines;
+
+    for (auto* frame : frames)
+    {
+        std::ostringstream text;
+        HMODULE module = nullptr;
+        std::array<char, MAX_PATH> path {};
+
+        if (GetModuleHandleExA (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                static_cast<LPCSTR> (frame), &module)
+            && GetModuleFileNameA (module, path.data(), (DWORD) path.size()) > 0)
+            text << path.data() << "+0x" << std::hex << (reinterpret_cast<std::uintptr_t> (frame) - reinterpret_cast<std::uintptr_t> (module));
+        else
+            text << frame;
+
+        lines.push_back (text.str());
     }
 
     return lines;
@@ -190,6 +294,23 @@ std::vector<std::string> describeFrames (const std::vector<void*>& frames)
 }
 #endif
 
+/** The symbolised call stack of `offence`, from the allocation, lock or wait call outwards: the
+    innermost frames are the trap's own and, in a sanitizer build, the run-time's, and are left out. */
+std::vector<std::string> describeOffendingCall (const Offence& offence)
+{
+    const std::vector<void*> frames (offence.frames.begin(), offence.frames.begin() + offence.numFrames);
+    const auto lines = describeFrames (frames);
+    size_t first = 0;
+
+    for (size_t frame = 0; frame < lines.size(); ++frame)
+        for (const auto* machinery : { "recordOffence", "RunMallocHooks", "RunFreeHooks", "onSanitizer", "__sanitizer::", "__asan::", "__tsan::" })
+            if (lines[frame].find (machinery) != std::string::npos)
+                first = frame + 1;
+
+    return { lines.begin() + (std::ptrdiff_t) std::min (first, lines.size()),
+             lines.begin() + (std::ptrdiff_t) std::min (first + maxFramesShown, lines.size()) };
+}
+
 /** Prepares the unwinder (its first use loads a library and allocates) and, in a sanitizer
     build, subscribes to the sanitizer's allocation hooks. */
 struct TrapInstaller
@@ -197,7 +318,7 @@ struct TrapInstaller
     TrapInstaller() noexcept
     {
         std::array<void*, 4> frames {};
-        backtrace (frames.data(), (int) frames.size());
+        captureCallStack (frames.data(), (int) frames.size());
 
        #if ZENVAR_TRAP_USES_SANITIZER_HOOKS
         __sanitizer_install_malloc_and_free_hooks (onSanitizerAllocation, onSanitizerDeallocation);
@@ -216,6 +337,15 @@ AudioThreadTrap::ScopedAudioThread::~ScopedAudioThread() { isAudioThread = false
 
 bool AudioThreadTrap::canTrapLocks() noexcept { return ! ZENVAR_TRAP_USES_SANITIZER_HOOKS; }
 
+bool AudioThreadTrap::canNameCallers() noexcept
+{
+   #if defined(_WIN32)
+    return false;
+   #else
+    return true;
+   #endif
+}
+
 int AudioThreadTrap::getNumOffences() noexcept { return numOffences.load (std::memory_order_relaxed); }
 
 std::string AudioThreadTrap::describeFirstOffence()
@@ -231,26 +361,42 @@ std::string AudioThreadTrap::describeFirstOffence()
 
     text << " on the audio thread (" << getNumOffences() << " in all), first one from:\n";
 
-    const std::vector<void*> frames (firstOffence.frames.begin(), firstOffence.frames.begin() + firstOffence.numFrames);
-    const auto lines = describeFrames (frames);
-
-    // The innermost frames are the trap's own and, in a sanitizer build, the run-time's: the
-    // report starts at the allocation or lock call itself.
-    size_t first = 0;
+    const auto lines = describeOffendingCall (firstOffence);
 
     for (size_t frame = 0; frame < lines.size(); ++frame)
-        for (const auto* machinery : { "recordOffence", "RunMallocHooks", "RunFreeHooks", "onSanitizer", "__sanitizer::", "__asan::", "__tsan::" })
-            if (lines[frame].find (machinery) != std::string::npos)
-                first = frame + 1;
-
-    for (size_t frame = first; frame < lines.size() && frame < first + maxFramesShown; ++frame)
-        text << "  #" << frame - first << " " << lines[frame] << "\n";
+        text << "  #" << frame << " " << lines[frame] << "\n";
 
     return text.str();
 }
 
+std::vector<AudioThreadTrap::OffenceSite> AudioThreadTrap::getOffenceSites()
+{
+    std::vector<OffenceSite> result;
+    const auto numClaimed = std::min (numSitesClaimed.load (std::memory_order_acquire), (int) sites.size());
+
+    for (int index = 0; index < numClaimed; ++index)
+    {
+        const auto& site = sites[(size_t) index];
+
+        if (site.isReady.load (std::memory_order_acquire))
+            result.push_back ({ site.offence.what, site.count.load (std::memory_order_relaxed), describeOffendingCall (site.offence) });
+    }
+
+    return result;
+}
+
+int AudioThreadTrap::getNumOffencesWithoutSite() noexcept
+{
+    return numOffencesWithoutSite.load (std::memory_order_relaxed);
+}
+
 void AudioThreadTrap::clear() noexcept
 {
+    for (auto& site : sites)
+        site.isReady.store (false, std::memory_order_relaxed);
+
+    numSitesClaimed.store (0, std::memory_order_relaxed);
+    numOffencesWithoutSite.store (0, std::memory_order_relaxed);
     firstOffenceRecorded.store (false, std::memory_order_relaxed);
     numOffences.store (0, std::memory_order_release);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #if defined(__has_feature)
  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -27,7 +28,8 @@ namespace zenvar::test
     allocates, so the trap cannot trip over itself.
 
     In a sanitizer build the sanitizer owns the allocation and locking functions, so the trap
-    listens to the sanitizer's allocation hooks instead, and cannot see locks.
+    listens to the sanitizer's allocation hooks instead, and cannot see locks. On Windows nothing
+    is replaced process-wide: trapImportsOf() redirects one loaded module's imports to the trap.
 */
 class AudioThreadTrap
 {
@@ -46,6 +48,19 @@ public:
     /** True when lock and wait calls are trapped as well as heap operations. */
     static bool canTrapLocks() noexcept;
 
+    /** True when the call stacks of offences name their functions (Linux); on Windows they give
+        modules and offsets only. */
+    static bool canNameCallers() noexcept;
+
+   #if defined(_WIN32)
+    /** Windows: makes the loaded module `module` (a plug-in's DLL) call the trap's versions of the
+        heap, lock, wait and system functions it imports from Windows and its C run-time, by
+        rewriting its import table; returns how many imports were redirected. The test program's
+        own calls stay untouched: on Windows the trap watches that module alone. [before any audio
+        thread runs] */
+    static int trapImportsOf (void* module);
+   #endif
+
     /** Number of offences on any audio thread since the last clear(). [any thread] */
     static int getNumOffences() noexcept;
 
@@ -57,6 +72,22 @@ public:
     /** Counts an offence if the calling thread is an audio thread, keeping the call stack of the
         first. Never allocates or locks. [called by the replaced functions and the sanitizer hooks] */
     static void recordOffence (const char* what, std::size_t bytes) noexcept;
+
+    /** Every place an offence came from since the last clear(): what it was, how often, and the
+        symbolised call stack from the offending call outwards, innermost frame first. Offences
+        whose innermost callers (the first few frames) match count as one site. The first
+        `maxSites` distinct sites are kept; getNumOffencesWithoutSite() counts the rest. Call it
+        on a thread that is not an audio thread. */
+    struct OffenceSite
+    {
+        std::string what;
+        int count = 0;
+        std::vector<std::string> frames;
+    };
+
+    static constexpr int maxSites = 64;
+    static std::vector<OffenceSite> getOffenceSites();
+    static int getNumOffencesWithoutSite() noexcept;
 
     /** Forgets every offence, so the next one is recorded with its stack. [any thread, while no
         audio thread runs] */

@@ -1,5 +1,6 @@
-// Replacements for the C library's and the C++ run-time's heap functions, and for the common
-// locking and waiting calls, that report to AudioThreadTrap. Each forwards to the C library, so
+// Replacements for the C library's and the C++ run-time's heap functions, for the common locking
+// and waiting calls and for the system calls a callback might make (writing to a pipe or file,
+// polling, mapping memory), that report to AudioThreadTrap. Each forwards to the C library, so
 // memory from either side can be freed by the other. Not used in sanitizer builds, whose
 // run-times own these functions (the trap then listens to the sanitizer's hooks instead).
 
@@ -15,7 +16,9 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
+#include <poll.h>
 #include <semaphore.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -206,6 +209,71 @@ ZENVAR_INTERPOSED int nanosleep (const timespec* duration, timespec* remaining)
 ZENVAR_INTERPOSED int usleep (useconds_t microseconds)
 {
     ZENVAR_FORWARD (usleep, "wait (usleep)", microseconds);
+}
+
+ZENVAR_INTERPOSED int clock_nanosleep (clockid_t clock, int flags, const timespec* duration, timespec* remaining)
+{
+    ZENVAR_FORWARD (clock_nanosleep, "wait (clock_nanosleep)", clock, flags, duration, remaining);
+}
+
+ZENVAR_INTERPOSED int sem_timedwait (sem_t* semaphore, const timespec* timeout)
+{
+    ZENVAR_FORWARD (sem_timedwait, "wait (sem_timedwait)", semaphore, timeout);
+}
+
+ZENVAR_INTERPOSED int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
+{
+    ZENVAR_FORWARD (pthread_cond_wait, "wait (pthread_cond_wait)", condition, mutex);
+}
+
+ZENVAR_INTERPOSED int pthread_cond_timedwait (pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* timeout)
+{
+    ZENVAR_FORWARD (pthread_cond_timedwait, "wait (pthread_cond_timedwait)", condition, mutex, timeout);
+}
+
+// What std::condition_variable's timed waits call with glibc 2.30 and later.
+ZENVAR_INTERPOSED int pthread_cond_clockwait (pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* timeout)
+{
+    ZENVAR_FORWARD (pthread_cond_clockwait, "wait (pthread_cond_clockwait)", condition, mutex, clock, timeout);
+}
+
+// Waking a waiting thread is a system call (futex) that a lock-free hand-off does not need.
+ZENVAR_INTERPOSED int pthread_cond_signal (pthread_cond_t* condition) noexcept
+{
+    ZENVAR_FORWARD (pthread_cond_signal, "system call (pthread_cond_signal)", condition);
+}
+
+ZENVAR_INTERPOSED int pthread_cond_broadcast (pthread_cond_t* condition) noexcept
+{
+    ZENVAR_FORWARD (pthread_cond_broadcast, "system call (pthread_cond_broadcast)", condition);
+}
+
+//==============================================================================
+// System calls: posting a message to another thread writes to a pipe or socket, logging writes
+// to a file, large allocations map memory.
+ZENVAR_INTERPOSED ssize_t write (int file, const void* bytes, std::size_t numBytes)
+{
+    ZENVAR_FORWARD (write, "system call (write)", file, bytes, numBytes);
+}
+
+ZENVAR_INTERPOSED ssize_t read (int file, void* bytes, std::size_t numBytes)
+{
+    ZENVAR_FORWARD (read, "system call (read)", file, bytes, numBytes);
+}
+
+ZENVAR_INTERPOSED int poll (pollfd* files, nfds_t numFiles, int timeoutMilliseconds)
+{
+    ZENVAR_FORWARD (poll, "system call (poll)", files, numFiles, timeoutMilliseconds);
+}
+
+ZENVAR_INTERPOSED void* mmap (void* address, std::size_t length, int protection, int flags, int file, off_t offset) noexcept
+{
+    ZENVAR_FORWARD (mmap, "system call (mmap)", address, length, protection, flags, file, offset);
+}
+
+ZENVAR_INTERPOSED int munmap (void* address, std::size_t length) noexcept
+{
+    ZENVAR_FORWARD (munmap, "system call (munmap)", address, length);
 }
 } // extern "C"
 

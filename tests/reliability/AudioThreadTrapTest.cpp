@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -70,13 +74,37 @@ juce::CriticalSection someCriticalSection;
     ZENVAR_KEEP_FRAME;
 }
 
+int somePipe[2] { -1, -1 };
+std::condition_variable someCondition;
+
+[[gnu::noinline]] void writeToPipeOnPurpose()
+{
+    const char byte = 0;
+    [[maybe_unused]] const auto written = ::write (somePipe[1], &byte, 1);
+    ZENVAR_KEEP_FRAME;
+}
+
+[[gnu::noinline]] void wakeAWaiterOnPurpose()
+{
+    someCondition.notify_one();
+    ZENVAR_KEEP_FRAME;
+}
+
+[[gnu::noinline]] void waitOnConditionOnPurpose()
+{
+    std::unique_lock lock (someMutex, std::adopt_lock);
+    someCondition.wait_for (lock, std::chrono::microseconds (1));
+    lock.release();
+    ZENVAR_KEEP_FRAME;
+}
+
 struct OffenceCase
 {
     const char* name;
     void (*prepare)();
     void (*offence)();
     void (*cleanUp)();
-    bool isLockOrWait;
+    bool needsReplacedFunctions; // locks, waits and system calls: not trapped in sanitizer builds
     const char* expectedWhat;
     const char* expectedFunction;
 };
@@ -87,6 +115,10 @@ void deleteEscaped() { ::operator delete (escapedPointer); }
 void mallocEscaped() { escapedPointer = std::malloc (32); }
 void makeVector() { escapedPointer = new std::vector<int>(); }
 void deleteVector() { delete static_cast<std::vector<int>*> (escapedPointer); }
+void openPipe() { [[maybe_unused]] const auto opened = ::pipe (somePipe); }
+void closePipe() { ::close (somePipe[0]); ::close (somePipe[1]); }
+void lockSomeMutex() { someMutex.lock(); }
+void unlockSomeMutex() { someMutex.unlock(); }
 
 const OffenceCase offenceCases[] = {
     { "operator new", nothing, allocateWithNewOnPurpose, deleteEscaped, false, "heap allocation", "allocateWithNewOnPurpose" },
@@ -96,6 +128,9 @@ const OffenceCase offenceCases[] = {
     { "std::mutex", nothing, lockMutexOnPurpose, nothing, true, "lock", "lockMutexOnPurpose" },
     { "juce::CriticalSection", nothing, lockCriticalSectionOnPurpose, nothing, true, "lock", "lockCriticalSectionOnPurpose" },
     { "sleeping", nothing, sleepOnPurpose, nothing, true, "wait", "sleepOnPurpose" },
+    { "writing to a pipe", openPipe, writeToPipeOnPurpose, closePipe, true, "system call (write)", "writeToPipeOnPurpose" },
+    { "waking a waiting thread", nothing, wakeAWaiterOnPurpose, nothing, true, "system call (pthread_cond_signal)", "wakeAWaiterOnPurpose" },
+    { "waiting on a condition", lockSomeMutex, waitOnConditionOnPurpose, unlockSomeMutex, true, "wait (pthread_cond_", "waitOnConditionOnPurpose" },
 };
 
 class AudioThreadTrapTest : public ::testing::Test
@@ -112,7 +147,7 @@ TEST_F (AudioThreadTrapTest, CatchesEachOffenceOnAnAudioThreadAndNamesTheCaller)
     {
         SCOPED_TRACE (offenceCase.name);
 
-        if (offenceCase.isLockOrWait && ! AudioThreadTrap::canTrapLocks())
+        if (offenceCase.needsReplacedFunctions && ! AudioThreadTrap::canTrapLocks())
             continue;
 
         AudioThreadTrap::clear();
@@ -130,6 +165,43 @@ TEST_F (AudioThreadTrapTest, CatchesEachOffenceOnAnAudioThreadAndNamesTheCaller)
         EXPECT_EQ (description.rfind (offenceCase.expectedWhat, 0), 0u) << description;
         EXPECT_NE (description.find (offenceCase.expectedFunction), std::string::npos) << description;
     }
+}
+
+TEST_F (AudioThreadTrapTest, CountsTheOffencesOfEachPlaceApartAndNamesThePlace)
+{
+    {
+        const AudioThreadTrap::ScopedAudioThread audioThread;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            allocateWithNewOnPurpose();
+            ::operator delete (escapedPointer);
+        }
+
+        allocateWithMallocOnPurpose();
+    }
+
+    std::free (escapedPointer);
+
+    const auto sites = AudioThreadTrap::getOffenceSites();
+    const auto countFrom = [&sites] (const std::string& whatStart, const char* function)
+    {
+        int count = 0;
+
+        for (const auto& site : sites)
+            if (site.what.rfind (whatStart, 0) == 0 && ! site.frames.empty()
+                && std::any_of (site.frames.begin(), site.frames.begin() + (std::ptrdiff_t) std::min<size_t> (3, site.frames.size()),
+                                [function] (const std::string& frame) { return frame.find (function) != std::string::npos; }))
+                count += site.count;
+
+        return count;
+    };
+
+    EXPECT_EQ (countFrom ("heap allocation", "allocateWithNewOnPurpose"), 3);
+    EXPECT_EQ (countFrom ("heap allocation", "allocateWithMallocOnPurpose"), 1);
+    EXPECT_EQ (countFrom ("heap deallocation", "CountsTheOffencesOfEachPlaceApart"), 3);
+    EXPECT_EQ (AudioThreadTrap::getNumOffences(), 7);
+    EXPECT_EQ (AudioThreadTrap::getNumOffencesWithoutSite(), 0);
 }
 
 TEST_F (AudioThreadTrapTest, IgnoresTheSameOffencesOutsideAnAudioThread)

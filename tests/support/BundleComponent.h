@@ -81,6 +81,11 @@ public:
     /** True when the component and controller exist and are connected. */
     bool isValid() const noexcept { return connected; }
 
+    /** The component and its controller, for calls this class does not wrap; valid while
+        isValid() is true. */
+    Steinberg::Vst::IComponent& getComponent() const noexcept { return *component; }
+    Steinberg::Vst::IEditController& getController() const noexcept { return *controller; }
+
     //==============================================================================
     /** Hands `bytes` to the component's setState through a stream read as `reading` says. */
     Steinberg::tresult setState (const juce::MemoryBlock& bytes, StateStream::Reading reading = StateStream::Reading::sized)

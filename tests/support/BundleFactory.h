@@ -61,6 +61,9 @@ public:
     bool isOpen() const noexcept { return factory != nullptr; }
     const juce::String& getError() const noexcept { return error; }
 
+    /** The loaded binary's handle from the system's loader (a HMODULE on Windows). */
+    void* getNativeHandle() const noexcept { return library.getNativeHandle(); }
+
     /** The factory the bundle exports; valid while this object lives. */
     Steinberg::IPluginFactory& getFactory() const noexcept { return *factory; }
 

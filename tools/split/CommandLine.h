@@ -31,7 +31,10 @@ struct Options
     std::array<double, numCrossovers> crossoversHz = getDefaultCrossoversHz<double>();
     bool check = false;
     bool report = false;
-    int blockSize = 1024;
+    int blockSize = defaultBlockSize;
+
+    /** Samples per channel read and processed at a time, unless the command line says otherwise. */
+    static constexpr int defaultBlockSize = 1024;
 };
 
 /** Reads and validates zenvar-split's arguments. Everything that can be judged without opening a

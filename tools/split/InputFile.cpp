@@ -15,13 +15,26 @@ juce::String getShortFormatName (const juce::AudioFormat& format)
     return format.getFormatName().upToFirstOccurrenceOf (" file", false, true);
 }
 
-/** Names the format of a file this tool does not split, when JUCE knows it. */
+/** Names the format of a file this tool does not split, when JUCE knows it. Only the formats
+    other than the three are tried: a WAV, AIFF or FLAC file that gets here is damaged, and the FLAC
+    reader would decode a damaged stream with the block sizes its header claims. */
 juce::String identifyOtherFormat (const juce::File& file)
 {
-    juce::AudioFormatManager allFormats;
-    allFormats.registerBasicFormats();
+    juce::AudioFormatManager otherFormats;
+   #if JUCE_USE_OGGVORBIS
+    otherFormats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+   #endif
+   #if JUCE_MAC || JUCE_IOS
+    otherFormats.registerFormat (new juce::CoreAudioFormat(), false);
+   #endif
+   #if JUCE_USE_MP3AUDIOFORMAT
+    otherFormats.registerFormat (new juce::MP3AudioFormat(), false);
+   #endif
+   #if JUCE_USE_WINDOWS_MEDIA_FORMAT
+    otherFormats.registerFormat (new juce::WindowsMediaAudioFormat(), false);
+   #endif
 
-    if (const std::unique_ptr<juce::AudioFormatReader> other { allFormats.createReaderFor (file) })
+    if (const std::unique_ptr<juce::AudioFormatReader> other { otherFormats.createReaderFor (file) })
         return other->getFormatName().upToFirstOccurrenceOf (" file", false, true);
 
     return {};
@@ -32,6 +45,12 @@ juce::String identifyOtherFormat (const juce::File& file)
 juce::uint32 getChannelCountInHeader (const juce::AudioFormatReader& reader)
 {
     return reader.numChannels > 0xffff ? (reader.numChannels & 0xffff) : reader.numChannels;
+}
+
+/** Likewise for the AIFF reader's 16-bit bit depth. */
+juce::uint32 getBitDepthInHeader (const juce::AudioFormatReader& reader)
+{
+    return reader.bitsPerSample > 0xffff ? (reader.bitsPerSample & 0xffff) : reader.bitsPerSample;
 }
 
 bool isFlac (const juce::AudioFormat& format)
@@ -54,7 +73,11 @@ InputFile::InputFile (const juce::File& inputFile)
 
     supportedFormats.registerFormat (new juce::WavAudioFormat(), true);
     supportedFormats.registerFormat (new juce::AiffAudioFormat(), false);
-    supportedFormats.registerFormat (new juce::FlacAudioFormat(), false);
+
+    // The FLAC reader meets only streams whose metadata is in the format's order, and through an
+    // UnknownLengthFlacStream: it then counts what the decoder delivers, whatever the header says.
+    if (UnknownLengthFlacStream::hasIntactMetadata (file))
+        supportedFormats.registerFormat (new juce::FlacAudioFormat(), false);
 
     openReader();
     checkHeader();
@@ -74,7 +97,7 @@ InputFile::~InputFile() = default;
 void InputFile::openReader()
 {
     const auto name = file.getFullPathName();
-    auto stream = std::make_unique<CheckedFileStream> (file);
+    auto stream = std::make_unique<UnknownLengthFlacStream> (file);
 
     if (stream->failedToOpen())
         throw Failure ("cannot open the input file " + name + ": " + stream->getErrorMessage());
@@ -113,12 +136,17 @@ void InputFile::checkHeader() const
     if (channels > 2)
         throw Failure (name + " has " + juce::String (channels) + " channels; the plug-in splits mono and stereo signals only");
 
+    if (reader->sampleRate <= minimumSampleRateHz)
+        throw Failure ("cannot read " + name + ": its header announces a sample rate of " + juce::String ((juce::int64) reader->sampleRate)
+                       + " Hz, too low for any crossover (" + juce::String (minimumCrossoverHz, 0)
+                       + " Hz at the least) to lie below half of it, so it is damaged or holds nothing zenvar-split can split");
+
     if (reader->sampleRate > maximumSampleRateHz)
         throw Failure ("cannot read " + name + ": its header announces a sample rate of " + juce::String ((juce::int64) reader->sampleRate)
                        + " Hz, beyond the " + juce::String (maximumSampleRateHz, 0) + " Hz of any audio file, so it is damaged");
 
     // JUCE's WAV and AIFF readers convert these depths only; others would come out as garbage.
-    const auto bits = (int) reader->bitsPerSample;
+    const auto bits = (int) getBitDepthInHeader (*reader);
 
     if (! isFlac (*format) && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         throw Failure ("cannot read " + name + ": it stores " + juce::String (bits) + "-bit samples; zenvar-split reads "
@@ -146,13 +174,10 @@ void InputFile::measureWavOrAiff()
 
 void InputFile::measureFlac()
 {
+    // The reader counted what the decoder delivers (see openReader); the decoder reads ahead, so its
+    // stream stays unrestricted.
     declaredLengthInSamples = UnknownLengthFlacStream::readDeclaredTotal (file);
     checkedStream = nullptr;
-    reader.reset (format->createReaderFor (new UnknownLengthFlacStream (file), true));
-
-    if (reader == nullptr)
-        throw Failure ("cannot read " + file.getFullPathName() + ": its header is damaged");
-
     lengthInSamples = reader->lengthInSamples;
 }
 
@@ -166,6 +191,20 @@ void InputFile::read (juce::AudioBuffer<float>& destination, juce::int64 startSa
         || (checkedStream != nullptr && checkedStream->hasFailedRead()))
         throw Failure ("reading " + file.getFullPathName() + " failed at sample " + juce::String (startSample)
                        + ": the file ended early or changed while it was being split");
+}
+
+void InputFile::readInBlocks (int blockSize, const BlockUser& useBlock)
+{
+    jassert (blockSize > 0);
+    juce::AudioBuffer<float> block (getNumChannels(), blockSize);
+
+    for (juce::int64 done = 0; done < lengthInSamples;)
+    {
+        const auto numSamples = (int) std::min ((juce::int64) blockSize, lengthInSamples - done);
+        read (block, done, numSamples);
+        done += numSamples;
+        useBlock (block, numSamples, done);
+    }
 }
 
 juce::String InputFile::describeDamage() const

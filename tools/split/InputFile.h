@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/parameters/CrossoverParameters.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,9 +26,11 @@ class CheckedFileStream;
 class InputFile
 {
 public:
-    /** Opens `file`. Throws Failure, with a message naming the file and the trouble, when it is
-        missing, a folder, unreadable, in another format, has a damaged header, holds no audio
-        although its header announces some, or has more than two channels. */
+    /** Opens `file`. Throws Failure (exit status 1), with a message naming the file and the
+        trouble, when it is missing, a folder, unreadable, in another format, has a damaged header
+        (FLAC metadata out of the format's order included), holds no audio although its header
+        announces some, has more than two channels, or a sample rate that no crossover fits below
+        half of. */
     explicit InputFile (const juce::File& file);
     ~InputFile();
 
@@ -33,6 +38,15 @@ public:
         channel count; the span must lie within getLengthInSamples(). Throws Failure when the file
         cannot be read in full (when it shrank while being split, for example). */
     void read (juce::AudioBuffer<float>& destination, juce::int64 startSample, int numSamples);
+
+    /** Called with each block read: the block (the file's channel count), the samples in it from
+        its start, and the samples read so far. May throw to stop the reading. */
+    using BlockUser = std::function<void (const juce::AudioBuffer<float>& block, int numSamples, juce::int64 samplesDone)>;
+
+    /** Reads the whole file, from its first sample to its last, in blocks of `blockSize` samples
+        (the last one shorter), and hands each to `useBlock`. This is all the reading zenvar-split
+        does; the input fuzzer runs it too. Throws Failure as read() does. */
+    void readInBlocks (int blockSize, const BlockUser& useBlock);
 
     /** The format the file is in, to write the band files with. */
     juce::AudioFormat& getFormat() const noexcept { return *format; }
@@ -59,6 +73,10 @@ public:
 
     /** For messages and the summary, e.g. "stereo, 44100 Hz, 24-bit WAV". */
     juce::String describe() const;
+
+    /** The lowest sample rate refused: at it or below, no crossover the plug-in offers lies below
+        half the rate, so a header announcing it is damaged. */
+    static constexpr double minimumSampleRateHz = 2.0 * minimumCrossoverHz;
 
     /** The highest sample rate accepted (16 x 48 kHz, the highest rate audio files use); a higher
         one comes from a damaged header. */

@@ -193,25 +193,21 @@ BandFiles::Targets Job::prepareBandFiles (const InputFile& input, const juce::Fi
 
 void Job::writeBands (InputFile& input, Host& host, BandFiles& bandFiles, SumCheck& check) const
 {
-    juce::AudioBuffer<float> block (input.getNumChannels(), options.blockSize);
     auto bands = host.createBandBuffers();
     Progress progress (input.getLengthInSamples(), input.getSampleRate());
+    Interruption::throwIfRequested();
 
-    for (juce::int64 done = 0; done < input.getLengthInSamples();)
+    input.readInBlocks (options.blockSize, [&] (const juce::AudioBuffer<float>& block, int numSamples, juce::int64 done)
     {
-        Interruption::throwIfRequested();
-
-        const auto numSamples = (int) std::min ((juce::int64) options.blockSize, input.getLengthInSamples() - done);
-        input.read (block, done, numSamples);
         host.process (block, numSamples, bands);
         bandFiles.write (bands, numSamples);
 
         if (options.check)
             check.addBlock (block, bands, numSamples);
 
-        done += numSamples;
         progress.update (done);
-    }
+        Interruption::throwIfRequested();
+    });
 }
 
 int Job::reportOutcome (const InputFile& input, const SumCheck& check) const

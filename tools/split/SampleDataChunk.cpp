@@ -14,6 +14,14 @@ constexpr int chunkName (const char* name) noexcept
                   | ((juce::uint32) (juce::uint8) name[2] << 16) | ((juce::uint32) (juce::uint8) name[3] << 24));
 }
 
+/** Where a chunk of `bytes` (padded to even) starting at `start` ends; the largest position when a
+    damaged 64-bit size would carry it past that. */
+juce::int64 getChunkEnd (juce::int64 start, juce::int64 bytes) noexcept
+{
+    constexpr auto largest = std::numeric_limits<juce::int64>::max();
+    return bytes >= largest - start - 1 ? largest : start + bytes + (bytes & 1);
+}
+
 /** RIFF and RF64: the last "data" chunk within the RIFF size, as WavAudioFormatReader takes it. */
 std::optional<SampleDataChunk> findWavData (juce::InputStream& file, bool isRF64)
 {
@@ -42,7 +50,7 @@ std::optional<SampleDataChunk> findWavData (juce::InputStream& file, bool isRF64
 
         const auto chunkEnd = file.getPosition() + length + (length & 1);
         const auto riffBytes = file.readInt64();
-        end = riffBytes < 0 ? std::numeric_limits<juce::int64>::max() : riffBytes + startOfRiffChunk;
+        end = riffBytes < 0 ? std::numeric_limits<juce::int64>::max() : getChunkEnd (startOfRiffChunk, riffBytes);
         rf64DataBytes = file.readInt64();
         file.setPosition (chunkEnd);
     }
@@ -60,7 +68,7 @@ std::optional<SampleDataChunk> findWavData (juce::InputStream& file, bool isRF64
             const auto declared = isRF64 ? rf64DataBytes : (juce::int64) length;
 
             if (isRF64 && rf64DataBytes > 0)
-                chunkEnd = file.getPosition() + rf64DataBytes + (rf64DataBytes & 1);
+                chunkEnd = getChunkEnd (file.getPosition(), rf64DataBytes);
 
             found = SampleDataChunk { file.getPosition(), std::max ((juce::int64) 0, declared), {} };
         }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace zenvar::split
 {
@@ -15,35 +16,66 @@ constexpr int streamInfoLength = 34;
 constexpr int totalFieldOffsetInBlock = 13;
 constexpr int totalFieldBytes = 5;
 
-/** Where the "fLaC" marker is: at the start, or after an ID3v2 tag, which FLAC decoders skip. */
+/** What is kept of each byte of the STREAMINFO body that this stream hides: the smallest and
+    largest block size (bytes 0 to 3), and the total (the low nibble of byte 13, bytes 14 to 17;
+    the high nibble of byte 13 belongs to the bit depth). */
+constexpr std::array<std::pair<int, unsigned char>, 9> hiddenBytes { { { 0, 0x00 }, { 1, 0x00 }, { 2, 0x00 }, { 3, 0x00 },
+                                                                       { 13, 0xf0 }, { 14, 0x00 }, { 15, 0x00 }, { 16, 0x00 }, { 17, 0x00 } } };
+constexpr int blockHeaderBytes = 4;
+constexpr int streamInfoType = 0;
+constexpr int invalidBlockType = 127;
+
+/** Where the "fLaC" marker is: at the start, or after the ID3v2 tags that FLAC decoders skip. */
 juce::int64 findMarker (juce::InputStream& file)
 {
+    juce::int64 position = 0;
     char tag[10] {};
 
-    if (file.read (tag, 10) != 10 || std::memcmp (tag, "ID3", 3) != 0)
-        return 0;
+    while (file.setPosition (position) && file.read (tag, 10) == 10 && std::memcmp (tag, "ID3", 3) == 0)
+    {
+        // The tag's size is "syncsafe": four 7-bit groups; a footer adds another 10 bytes.
+        const auto size = ((tag[6] & 0x7f) << 21) | ((tag[7] & 0x7f) << 14) | ((tag[8] & 0x7f) << 7) | (tag[9] & 0x7f);
+        position += 10 + (juce::int64) size + ((tag[5] & 0x10) != 0 ? 10 : 0);
+    }
 
-    // The tag's size is "syncsafe": four 7-bit groups; a footer adds another 10 bytes.
-    const auto size = ((tag[6] & 0x7f) << 21) | ((tag[7] & 0x7f) << 14) | ((tag[8] & 0x7f) << 7) | (tag[9] & 0x7f);
-    return 10 + (juce::int64) size + ((tag[5] & 0x10) != 0 ? 10 : 0);
+    return position;
 }
 
-/** The offset of the total-samples field in `file`, when it starts with a STREAMINFO block. */
-std::optional<juce::int64> findTotalField (juce::InputStream& file)
+/** Where the STREAMINFO block's body starts in `file`, when its metadata is what the decoder will
+    find and believe: the marker, then STREAMINFO (34 bytes) as the first block and no other, and
+    every block within the file up to the last. The decoder takes a STREAMINFO block wherever it
+    meets one, of any length, and a later one replaces the first; it also reserves memory for a
+    seek table of the size the table's header claims. A header outside these rules is damaged. */
+std::optional<juce::int64> findStreamInfo (juce::InputStream& file)
 {
     const auto marker = findMarker (file);
-    std::array<unsigned char, 8> header {};
+    const auto fileBytes = file.getTotalLength();
+    std::array<unsigned char, 4> bytes {};
 
-    if (! file.setPosition (marker) || file.read (header.data(), (int) header.size()) != (int) header.size())
+    if (! file.setPosition (marker) || file.read (bytes.data(), 4) != 4 || std::memcmp (bytes.data(), "fLaC", 4) != 0)
         return {};
 
-    const auto isStreamInfo = std::memcmp (header.data(), "fLaC", 4) == 0 && (header[4] & 0x7f) == 0
-                              && ((header[5] << 16) | (header[6] << 8) | header[7]) == streamInfoLength;
+    for (auto blockStart = marker + 4;; )
+    {
+        if (! file.setPosition (blockStart) || file.read (bytes.data(), blockHeaderBytes) != blockHeaderBytes)
+            return {};
 
-    if (! isStreamInfo)
-        return {};
+        const auto isLast = (bytes[0] & 0x80) != 0;
+        const auto type = bytes[0] & 0x7f;
+        const auto length = (juce::int64) ((bytes[1] << 16) | (bytes[2] << 8) | bytes[3]);
+        const auto isFirst = blockStart == marker + 4;
 
-    return marker + (juce::int64) header.size() + totalFieldOffsetInBlock;
+        if (isFirst != (type == streamInfoType) || (isFirst && length != streamInfoLength) || type == invalidBlockType)
+            return {};
+
+        blockStart += blockHeaderBytes + length;
+
+        if (blockStart > fileBytes)
+            return {};
+
+        if (isLast)
+            return marker + 4 + blockHeaderBytes;
+    }
 }
 } // namespace
 
@@ -54,7 +86,7 @@ UnknownLengthFlacStream::UnknownLengthFlacStream (const juce::File& file)
     juce::FileInputStream header (file);
 
     if (! header.failedToOpen())
-        totalFieldOffset = findTotalField (header);
+        streamInfoOffset = findStreamInfo (header);
 }
 
 int UnknownLengthFlacStream::read (void* destBuffer, int maxBytesToRead)
@@ -62,26 +94,33 @@ int UnknownLengthFlacStream::read (void* destBuffer, int maxBytesToRead)
     const auto start = getPosition();
     const auto bytesRead = CheckedFileStream::read (destBuffer, maxBytesToRead);
 
-    if (! totalFieldOffset.has_value() || bytesRead <= 0)
+    if (! streamInfoOffset.has_value() || bytesRead <= 0)
         return bytesRead;
 
     auto* bytes = static_cast<unsigned char*> (destBuffer);
 
-    for (juce::int64 i = 0; i < totalFieldBytes; ++i)
+    for (const auto& [offsetInBlock, kept] : hiddenBytes)
     {
-        const auto position = *totalFieldOffset + i - start;
+        const auto position = *streamInfoOffset + offsetInBlock - start;
 
         if (position >= 0 && position < bytesRead)
-            bytes[position] &= (i == 0 ? 0xf0 : 0x00); // the first byte's high nibble is the bit depth's
+            bytes[position] &= kept;
     }
 
     return bytesRead;
 }
 
+bool UnknownLengthFlacStream::hasIntactMetadata (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    return ! stream.failedToOpen() && findStreamInfo (stream).has_value();
+}
+
 std::optional<juce::int64> UnknownLengthFlacStream::readDeclaredTotal (const juce::File& file)
 {
     juce::FileInputStream stream (file);
-    const auto fieldOffset = stream.failedToOpen() ? std::optional<juce::int64>() : findTotalField (stream);
+    const auto blockOffset = stream.failedToOpen() ? std::optional<juce::int64>() : findStreamInfo (stream);
+    const auto fieldOffset = blockOffset.has_value() ? std::optional<juce::int64> (*blockOffset + totalFieldOffsetInBlock) : std::nullopt;
     std::array<unsigned char, totalFieldBytes> field {};
 
     if (! fieldOffset.has_value() || ! stream.setPosition (*fieldOffset) || stream.read (field.data(), (int) field.size()) != (int) field.size())

@@ -19,18 +19,26 @@ TEST (DesignBatch, DesignsEveryCutoffBitForBitAsASectionDesignsIt)
     const std::vector<float> awkward { 20.0f, 20000.0f, 0.0f, -5.0f, nan, infinity, -infinity, 1.0e6f, 11025.0f, 24000.0f, 1.0e-30f };
     std::mt19937 random (31);
     std::uniform_real_distribution<float> hz (20.0f, 20000.0f);
-    std::vector<LaneWidth> laneWidths { LaneWidth::four };
+    // Every kind of design instructions this processor has, the eight lanes without AVX2's
+    // integer arithmetic included.
+    std::vector<DesignLanes> designLanes { DesignLanes::four };
 
     if (getWidestLaneWidth() == LaneWidth::eight)
-        laneWidths.push_back (LaneWidth::eight);
+        designLanes.push_back (DesignLanes::eight);
 
-    for (const auto laneWidth : laneWidths)
+    if (getDesignLanes (LaneWidth::eight) == DesignLanes::eightWithIntegers)
+        designLanes.push_back (DesignLanes::eightWithIntegers);
+
+    if (getDesignLanes (LaneWidth::eight) == DesignLanes::sixteen)
+        designLanes.insert (designLanes.end(), { DesignLanes::eightWithIntegers, DesignLanes::sixteen });
+
+    for (const auto lanes : designLanes)
     {
         for (const auto rate : { 22050.0f, 44100.0f, 192000.0f })
         {
             for (const auto length : { 1, 3, 7, 21, DesignBatch::maxLength })
             {
-                SCOPED_TRACE (::testing::Message() << static_cast<int> (laneWidth) << " lanes, " << rate << " Hz, " << length << " samples");
+                SCOPED_TRACE (::testing::Message() << "design lanes " << static_cast<int> (lanes) << ", " << rate << " Hz, " << length << " samples");
                 DesignBatch batch;
                 batch.length = length;
                 size_t next = 0;
@@ -40,7 +48,7 @@ TEST (DesignBatch, DesignsEveryCutoffBitForBitAsASectionDesignsIt)
                         batch.getCutoffs (crossover)[n] = next < awkward.size() ? awkward[next++] : hz (random);
 
                 const auto cutoffs = batch.cutoff;
-                batch.design (rate, laneWidth);
+                batch.design (rate, lanes);
 
                 for (int crossover = 0; crossover < numCrossovers; ++crossover)
                 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -67,6 +68,60 @@ TEST (LinearRamp, StepsExactlyAsTheFrameworksLinearSmoothedValue)
         ASSERT_EQ (ramp.isSmoothing(), framework.isSmoothing());
         ASSERT_EQ (bitsOf (ramp.getCurrentValue()), bitsOf (framework.getCurrentValue()));
         ASSERT_EQ (bitsOf (ramp.getTargetValue()), bitsOf (framework.getTargetValue()));
+    }
+}
+
+TEST (LinearRamp, ThreeRampsFilledTogetherGiveWhatEachGivesAlone)
+{
+    // Ramps that stand still, land inside the block, land on its last value, or run on past it,
+    // side by side in every combination the random retargets bring; blocks from empty to longer
+    // than a ramp.
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> frequency (20.0f, 20000.0f);
+    std::uniform_int_distribution<int> percent (0, 99);
+    std::uniform_int_distribution<int> run (0, 500);
+
+    std::array<LinearRamp, 3> together { LinearRamp (160.0f), LinearRamp (1000.0f), LinearRamp (5000.0f) };
+
+    for (auto& ramp : together)
+        ramp.reset (44100.0, 0.01);
+
+    auto alone = together;
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        for (size_t r = 0; r < together.size(); ++r)
+        {
+            if (percent (random) < 30)
+            {
+                const auto target = frequency (random);
+                together[r].setTargetValue (target);
+                alone[r].setTargetValue (target);
+            }
+        }
+
+        const auto length = run (random);
+        std::array<std::vector<float>, 3> expected, actual;
+
+        for (size_t r = 0; r < together.size(); ++r)
+        {
+            expected[r].resize (static_cast<size_t> (length));
+            actual[r].resize (static_cast<size_t> (length));
+            alone[r].fillNextValues (expected[r].data(), length);
+        }
+
+        LinearRamp::fillNextValuesTogether (together, { actual[0].data(), actual[1].data(), actual[2].data() }, length);
+
+        for (size_t r = 0; r < together.size(); ++r)
+        {
+            SCOPED_TRACE (::testing::Message() << "round " << round << ", ramp " << r);
+
+            for (int n = 0; n < length; ++n)
+                ASSERT_EQ (bitsOf (actual[r][static_cast<size_t> (n)]), bitsOf (expected[r][static_cast<size_t> (n)])) << "value " << n;
+
+            ASSERT_EQ (together[r].getRemainingSteps(), alone[r].getRemainingSteps());
+            ASSERT_EQ (bitsOf (together[r].getCurrentValue()), bitsOf (alone[r].getCurrentValue()));
+        }
     }
 }
 

@@ -81,8 +81,16 @@ clap_process_status ClapPluginInstance::process (juce::AudioBuffer<float>& buffe
                                                  const ClapInputEvents& events,
                                                  ClapOutputEvents* output)
 {
+    ClapOutputEvents discarded;
     return processChannels (buffer.getArrayOfWritePointers(), buffer.getArrayOfWritePointers(),
-                            buffer.getNumChannels(), buffer.getNumSamples(), events, output);
+                            buffer.getNumChannels(), buffer.getNumSamples(), events,
+                            *(output != nullptr ? output : &discarded)->get());
+}
+
+clap_process_status ClapPluginInstance::process (float* const* channels, int numChannels, int numSamples,
+                                                 const ClapInputEvents& events, const clap_output_events& output)
+{
+    return processChannels (channels, channels, numChannels, numSamples, events, output);
 }
 
 clap_process_status ClapPluginInstance::process (const juce::AudioBuffer<float>& input,
@@ -90,15 +98,15 @@ clap_process_status ClapPluginInstance::process (const juce::AudioBuffer<float>&
                                                  const ClapInputEvents& events)
 {
     jassert (input.getNumChannels() == output.getNumChannels() && input.getNumSamples() == output.getNumSamples());
+    ClapOutputEvents discarded;
     return processChannels (const_cast<float* const*> (input.getArrayOfReadPointers()), output.getArrayOfWritePointers(),
-                            output.getNumChannels(), output.getNumSamples(), events, nullptr);
+                            output.getNumChannels(), output.getNumSamples(), events, *discarded.get());
 }
 
 clap_process_status ClapPluginInstance::processChannels (float* const* inputs, float* const* outputs,
                                                          int numChannels, int numSamples,
-                                                         const ClapInputEvents& events, ClapOutputEvents* output)
+                                                         const ClapInputEvents& events, const clap_output_events& output)
 {
-    ClapOutputEvents discarded;
     clap_audio_buffer inputBuffer { const_cast<float**> (inputs), nullptr, static_cast<uint32_t> (numChannels), 0, 0 };
     clap_audio_buffer outputBuffer { const_cast<float**> (outputs), nullptr, static_cast<uint32_t> (numChannels), 0, 0 };
 
@@ -110,7 +118,7 @@ clap_process_status ClapPluginInstance::processChannels (float* const* inputs, f
     block.audio_inputs_count = 1;
     block.audio_outputs_count = 1;
     block.in_events = events.get();
-    block.out_events = (output != nullptr ? output : &discarded)->get();
+    block.out_events = &output;
 
     steadyTime += numSamples;
     return plugin->process (plugin, &block);

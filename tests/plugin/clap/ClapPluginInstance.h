@@ -51,6 +51,12 @@ public:
                                  const ClapInputEvents& events = {},
                                  ClapOutputEvents* output = nullptr);
 
+    /** One block of `numSamples` processed in place in `channels`, the plug-in's events going to
+        the host's own list `output`: nothing here touches the heap, so the call stands for a
+        host's audio thread exactly. */
+    clap_process_status process (float* const* channels, int numChannels, int numSamples,
+                                 const ClapInputEvents& events, const clap_output_events& output);
+
     /** One block from `input` into the separate `output` buffer of the same size. */
     clap_process_status process (const juce::AudioBuffer<float>& input,
                                  juce::AudioBuffer<float>& output,
@@ -83,7 +89,7 @@ public:
 
 private:
     clap_process_status processChannels (float* const* inputs, float* const* outputs, int numChannels, int numSamples,
-                                 const ClapInputEvents& events, ClapOutputEvents* output);
+                                 const ClapInputEvents& events, const clap_output_events& output);
 
     ClapTestHost& host;
     const clap_plugin* plugin = nullptr;

@@ -1,0 +1,2 @@
+// the mended header
+inline int valueOfTheHeader() { return 1; }
