@@ -164,6 +164,15 @@ test_linux_archive() {
     [ -n "$commands" ] || fail "INSTALL.txt has no per-user install commands"
     (cd "$home/downloads/$name" && HOME="$home" bash -euc "$commands") || fail "INSTALL.txt's per-user commands failed"
 
+    # The binaries name no folder of the machine that built them.
+    local binary
+    for binary in "$home/.vst3/Zenvar.vst3/Contents/x86_64-linux/Zenvar.so" "$home/.lv2/Zenvar.lv2/"*.so \
+                  "$home/.clap/Zenvar.clap" "$home/.local/bin/zenvar-split"; do
+        if grep -qaF "$PWD" "$binary"; then
+            fail "$binary holds the build folder's path $PWD"
+        fi
+    done
+
     run_linux_host_tests "$home/.vst3/Zenvar.vst3" "$home/.clap/Zenvar.clap"
 
     HOME="$home" LV2_PATH="$home/.lv2" lv2ls | grep -qx "$lv2_uri" || fail "lv2ls does not list $lv2_uri from ~/.lv2"
