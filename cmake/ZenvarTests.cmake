@@ -47,7 +47,8 @@ endfunction()
 
 # Adds a GoogleTest executable whose tests CTest discovers (if ZENVAR_TEST_SUITES names it, when
 # set). `juce_library` is the static library holding the JUCE modules it needs (the plug-in's
-# shared code, or the hosting library). KIND is "unit" or "host" (see zenvar_get_test_labels);
+# shared code, or the hosting library), or NONE for framework-free code. KIND is "unit" or "host"
+# (see zenvar_get_test_labels);
 # SLOW is a GoogleTest filter (Suite.*:Other.Case) naming the tests that also get the "slow" label.
 function(zenvar_add_test_suite target juce_library)
     cmake_parse_arguments(ARG "" "KIND;SLOW" "SOURCES;LIBRARIES" ${ARGN})
@@ -57,7 +58,12 @@ function(zenvar_add_test_suite target juce_library)
     endif()
 
     add_executable(${target} ${ARG_SOURCES})
-    zenvar_link_juce_library(${target} ${juce_library})
+
+    # NONE: a suite of framework-free code.
+    if(NOT juce_library STREQUAL "NONE")
+        zenvar_link_juce_library(${target} ${juce_library})
+    endif()
+
     target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBRARIES})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
     # Windows' maths header declares M_PI only when asked to. The version hosts must read from the

@@ -69,11 +69,16 @@ BandFiles::~BandFiles()
 
 void BandFiles::write (const Host::BandBuffers& bands, int numSamples)
 {
-    for (size_t band = 0; band < writers.size(); ++band)
-        if (! writers[band]->writeFromAudioSampleBuffer (bands[band], 0, numSamples))
-            throw Failure ("writing " + targets[band].getFullPathName() + " failed (is the disk full?)");
+    for (int band = 0; band < Host::numBands; ++band)
+        writeBand (band, bands[(size_t) band], numSamples);
+}
 
-    samplesWritten += numSamples;
+void BandFiles::writeBand (int band, const juce::AudioBuffer<float>& signal, int numSamples)
+{
+    if (! writers[(size_t) band]->writeFromAudioSampleBuffer (signal, 0, numSamples))
+        throw Failure ("writing " + targets[(size_t) band].getFullPathName() + " failed (is the disk full?)");
+
+    samplesWritten[(size_t) band] += numSamples;
 }
 
 void BandFiles::commit()
@@ -82,8 +87,8 @@ void BandFiles::commit()
     for (auto& writer : writers)
         writer.reset();
 
-    for (const auto& file : files)
-        verifyFinishedFile (*file);
+    for (size_t band = 0; band < files.size(); ++band)
+        verifyFinishedFile (band);
 
     for (size_t band = 0; band < files.size(); ++band)
     {
@@ -101,12 +106,13 @@ void BandFiles::commit()
     }
 }
 
-void BandFiles::verifyFinishedFile (const OutputFile& file) const
+void BandFiles::verifyFinishedFile (size_t band) const
 {
+    const auto& file = *files[band];
     const std::unique_ptr<juce::AudioFormatReader> reader (
         format.createReaderFor (new juce::FileInputStream (file.getTemporaryFile()), true));
 
-    if (reader == nullptr || reader->lengthInSamples != samplesWritten || (int) reader->numChannels != numChannels
+    if (reader == nullptr || reader->lengthInSamples != samplesWritten[band] || (int) reader->numChannels != numChannels
         || ! zenvar::exactlyEqual (reader->sampleRate, sampleRate))
         throw Failure ("writing " + file.getTarget().getFullPathName()
                        + " did not complete (is the disk full?); no band file was written");

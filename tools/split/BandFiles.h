@@ -37,6 +37,11 @@ public:
         (a full disk, for example). */
     void write (const Host::BandBuffers& bands, int numSamples);
 
+    /** Appends the first `numSamples` of `signal` to the file of `band` alone, as write() does.
+        Each band's file may be written from a thread of its own, one thread per band at a time;
+        commit() comes after every such thread has finished. */
+    void writeBand (int band, const juce::AudioBuffer<float>& signal, int numSamples);
+
     /** Finishes the four files, reads each back to make sure it is whole, and renames them onto
         their targets. If a rename fails, the band files already moved are removed again before
         the failure is thrown. */
@@ -45,12 +50,12 @@ public:
     const Targets& getTargets() const noexcept { return targets; }
 
 private:
-    void verifyFinishedFile (const OutputFile& file) const;
+    void verifyFinishedFile (size_t band) const;
 
     juce::AudioFormat& format;
     double sampleRate;
     int numChannels;
-    juce::int64 samplesWritten = 0;
+    std::array<juce::int64, Host::numBands> samplesWritten {}; // each counted by its band's writer
     Targets targets;
     std::array<std::unique_ptr<OutputFile>, Host::numBands> files;
     std::array<std::unique_ptr<juce::AudioFormatWriter>, Host::numBands> writers;

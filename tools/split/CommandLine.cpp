@@ -15,7 +15,7 @@ juce::String checkTaskCombination (const Options& options, bool outputOptionGive
 {
     if (options.demoPath.isNotEmpty())
     {
-        if (options.inputPath.isNotEmpty() || options.plotPath.isNotEmpty() || options.check || options.report || outputOptionGiven)
+        if (! options.inputPaths.isEmpty() || options.plotPath.isNotEmpty() || options.check || options.report || outputOptionGiven)
             return "--make-demo only writes the demonstration signal; run zenvar-split again to split it";
 
         if (! options.demoPath.endsWithIgnoreCase (".wav"))
@@ -27,7 +27,10 @@ juce::String checkTaskCombination (const Options& options, bool outputOptionGive
     if (options.plotPath.isNotEmpty() && ! options.plotPath.endsWithIgnoreCase (".png"))
         return "--plot draws a PNG picture; give it a name ending in .png";
 
-    if (options.inputPath.isEmpty())
+    if (options.inputPaths.size() > 1 && options.plotPath.isNotEmpty())
+        return "--plot draws the responses at one file's sample rate; give it a single input file";
+
+    if (options.inputPaths.isEmpty())
     {
         if (options.plotPath.isEmpty())
             return "no input file given (zenvar-split --help shows how to use it)";
@@ -116,16 +119,22 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, cons
 
             options.blockSize = (int) size;
         }
+        else if (name == "--jobs")
+        {
+            double jobs = 0.0;
+
+            if (! needsValue() || ! tools::parseNumber (value, jobs) || ! zenvar::exactlyEqual (jobs, std::floor (jobs)) || jobs < 1.0 || jobs > 1024.0)
+                return fail ("--jobs needs a whole number of threads from 1 to 1024");
+
+            options.jobs = (int) jobs;
+        }
         else if (cursor.isOption())
         {
             return fail ("unknown option " + name + " (zenvar-split --help lists the options)");
         }
         else
         {
-            if (options.inputPath.isNotEmpty())
-                return fail ("more than one input file given (" + options.inputPath + ", " + name + "); split one file at a time");
-
-            options.inputPath = name;
+            options.inputPaths.add (name);
         }
     }
 
@@ -141,17 +150,18 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, cons
     if (options.demoPath.isNotEmpty())
         options.task = Options::Task::makeDemo;
     else
-        options.task = options.inputPath.isNotEmpty() ? Options::Task::split : Options::Task::plotOnly;
+        options.task = ! options.inputPaths.isEmpty() ? Options::Task::split : Options::Task::plotOnly;
 
     return parsed;
 }
 
 juce::String CommandLine::getHelpText()
 {
-    return R"(zenvar-split: splits an audio file into its four bands through the Zenvar VST3 plug-in.
+    return R"(zenvar-split: splits audio files into their four bands through the Zenvar VST3 plug-in.
 
 Usage:
   zenvar-split [options] INPUT          split INPUT into NAME.band1.EXT ... NAME.band4.EXT
+  zenvar-split [options] INPUT...       split several files, and the audio files of a folder
   zenvar-split --plot FILE.png          draw the bands' responses (with or without an INPUT)
   zenvar-split --make-demo FILE.wav     write a few seconds of demonstration music to split
 
@@ -161,7 +171,16 @@ itself. The crossovers are set on the first instance only; the link group carrie
 other three, and the program stops with an error unless all four hold them. The input is then
 streamed through all four instances and each band is written to its own file, with the input's
 sample rate, channel count (mono or stereo), bit depth and format (WAV, AIFF or FLAC). Outputs are
-written to temporary files and renamed only when everything succeeded.
+written to temporary files and renamed only when everything succeeded. The instances run on
+worker threads, as in a host, while the input is read; the band files are the same whatever the
+number of threads.
+
+Several INPUTs are split one after another, each as above, with one progress line for them all
+and a summary at the end. A folder stands for the WAV, AIFF and FLAC files directly inside it
+(.wav, .wave, .bwf, .aif, .aiff, .aifc, .flac), in name order, leaving out hidden files and band
+files (NAME.band1.EXT .. NAME.band4.EXT). A file that cannot be split is reported and the others
+are split all the same; a file whose band files would replace those of another input of the same
+run is refused.
 
 Only the audio the input really holds is split: a file cut short, or whose header announces more
 than it holds, is split as far as it goes, never padded with silence, with a warning and exit
@@ -184,6 +203,8 @@ Options:
                        response of the input (see below)
   --report             print the link group, band switches and crossovers of each instance
   --block-size N       samples per processing block, 16..65536 (default 1024)
+  --jobs N             threads that run the four instances, 1..1024; one per instance at
+                       most (default: one per processor core, at most 4)
   --make-demo FILE.wav write the demonstration signal (bass line, chords, noise bursts)
   -h, --help           show this text
 
@@ -212,6 +233,9 @@ Exit status:
   its header announced another length than it holds, and the band files hold what it holds
   (3 if --check also failed); 129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM (nothing is
   written).
+  With several INPUTs (or a folder), the status is the most serious of the files' statuses, in
+  the order 2, 1, 3, 4, 0: 0 only when every file was split cleanly. A signal stops the whole
+  run with its status; the files split before it stand, the one being split is not written.
 )";
 }
 

@@ -14,7 +14,7 @@ struct Options
 {
     enum class Task
     {
-        split,    // split an input file, optionally also drawing the response plot
+        split,    // split the input files, optionally also drawing the response plot of one
         plotOnly, // only measure and draw the response plot
         makeDemo, // only write the demonstration signal
         showHelp
@@ -22,7 +22,7 @@ struct Options
 
     Task task = Task::showHelp;
 
-    juce::String inputPath;
+    juce::StringArray inputPaths; // files and folders, in the order given
     juce::String outputDirectory; // empty: the band files go beside the input
     juce::String pluginPath;      // the VST3 bundle to load
     juce::String plotPath;        // empty: no plot
@@ -32,6 +32,7 @@ struct Options
     bool check = false;
     bool report = false;
     int blockSize = defaultBlockSize;
+    int jobs = 0; // threads that run the instances; 0: one per core
 
     /** Samples per channel read and processed at a time, unless the command line says otherwise. */
     static constexpr int defaultBlockSize = 1024;

@@ -208,21 +208,23 @@ Host::BandBuffers Host::createBandBuffers() const
 
 void Host::process (const juce::AudioBuffer<float>& input, int numSamples, BandBuffers& bands)
 {
-    jassert (numSamples <= maxBlockSize && input.getNumChannels() >= numChannels);
-
     // The first instance runs first, so a crossover change it pushes reaches the others within
     // the same block.
-    for (size_t band = 0; band < instances.size(); ++band)
-    {
-        auto& output = bands[band];
+    for (int band = 0; band < numBands; ++band)
+        processBand (band, input, numSamples, bands[(size_t) band]);
+}
 
-        for (int channel = 0; channel < numChannels; ++channel)
-            output.copyFrom (channel, 0, input, channel, 0, numSamples);
+void Host::processBand (int band, const juce::AudioBuffer<float>& input, int numSamples, juce::AudioBuffer<float>& output)
+{
+    jassert (numSamples <= maxBlockSize && input.getNumChannels() >= numChannels && output.getNumChannels() >= numChannels);
 
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), numChannels, numSamples);
-        midi.clear();
-        instances[band]->processBlock (block, midi);
-    }
+    for (int channel = 0; channel < numChannels; ++channel)
+        output.copyFrom (channel, 0, input, channel, 0, numSamples);
+
+    juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), numChannels, numSamples);
+    auto& instanceMidi = midi[(size_t) band];
+    instanceMidi.clear();
+    instances[(size_t) band]->processBlock (block, instanceMidi);
 }
 
 std::array<SavedState, Host::numBands> Host::readInstanceStates()

@@ -42,6 +42,12 @@ public:
         instances, first instance first; band k's signal lands in bands[k]. */
     void process (const juce::AudioBuffer<float>& input, int numSamples, BandBuffers& bands);
 
+    /** Runs the first `numSamples` of `input` through the instance of `band` alone; its signal
+        lands in `output`. Once applyCrossovers() has returned, the instances may run on threads of
+        their own, one thread per instance at a time, as in a host's engine. Nothing else of the
+        Host may be called meanwhile. */
+    void processBand (int band, const juce::AudioBuffer<float>& input, int numSamples, juce::AudioBuffer<float>& output);
+
     /** Allocates band buffers of the host's channel count and block size. */
     BandBuffers createBandBuffers() const;
 
@@ -77,7 +83,7 @@ private:
     std::array<std::unique_ptr<juce::AudioPluginInstance>, numBands> instances;
     std::array<float, numCrossovers> heldCrossoversHz {};
     juce::AudioBuffer<float> silence;
-    juce::MidiBuffer midi;
+    std::array<juce::MidiBuffer, numBands> midi; // one per instance, which may run on its own thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Host)
 };

@@ -193,18 +193,26 @@ void InputFile::read (juce::AudioBuffer<float>& destination, juce::int64 startSa
                        + ": the file ended early or changed while it was being split");
 }
 
+int InputFile::readNextBlock (juce::AudioBuffer<float>& destination, int blockSize)
+{
+    jassert (blockSize > 0 && destination.getNumSamples() >= blockSize);
+    const auto numSamples = (int) std::min ((juce::int64) blockSize, lengthInSamples - nextBlockStart);
+
+    if (numSamples <= 0)
+        return 0;
+
+    read (destination, nextBlockStart, numSamples);
+    nextBlockStart += numSamples;
+    return numSamples;
+}
+
 void InputFile::readInBlocks (int blockSize, const BlockUser& useBlock)
 {
     jassert (blockSize > 0);
     juce::AudioBuffer<float> block (getNumChannels(), blockSize);
 
-    for (juce::int64 done = 0; done < lengthInSamples;)
-    {
-        const auto numSamples = (int) std::min ((juce::int64) blockSize, lengthInSamples - done);
-        read (block, done, numSamples);
-        done += numSamples;
-        useBlock (block, numSamples, done);
-    }
+    while (const auto numSamples = readNextBlock (block, blockSize))
+        useBlock (block, numSamples, nextBlockStart);
 }
 
 juce::String InputFile::describeDamage() const

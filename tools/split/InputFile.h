@@ -39,13 +39,20 @@ public:
         cannot be read in full (when it shrank while being split, for example). */
     void read (juce::AudioBuffer<float>& destination, juce::int64 startSample, int numSamples);
 
+    /** Reads the next block, up to `blockSize` samples following the last block read (from the
+        first sample on the first call), into the start of `destination`, which has the file's
+        channel count and room for the block. Returns the samples read: `blockSize`, fewer for the
+        last block, 0 once the whole file is read. Throws Failure as read() does. */
+    int readNextBlock (juce::AudioBuffer<float>& destination, int blockSize);
+
     /** Called with each block read: the block (the file's channel count), the samples in it from
         its start, and the samples read so far. May throw to stop the reading. */
     using BlockUser = std::function<void (const juce::AudioBuffer<float>& block, int numSamples, juce::int64 samplesDone)>;
 
-    /** Reads the whole file, from its first sample to its last, in blocks of `blockSize` samples
-        (the last one shorter), and hands each to `useBlock`. This is all the reading zenvar-split
-        does; the input fuzzer runs it too. Throws Failure as read() does. */
+    /** Reads the whole file, from its first sample to its last, through readNextBlock() in blocks
+        of `blockSize` samples (the last one shorter), and hands each to `useBlock`. readNextBlock()
+        is all the reading zenvar-split does; the input fuzzer runs it through this. Throws Failure
+        as read() does. */
     void readInBlocks (int blockSize, const BlockUser& useBlock);
 
     /** The format the file is in, to write the band files with. */
@@ -95,6 +102,7 @@ private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     CheckedFileStream* checkedStream = nullptr; // owned by the reader; WAV and AIFF only
     juce::int64 lengthInSamples = 0;
+    juce::int64 nextBlockStart = 0;
     std::optional<juce::int64> declaredLengthInSamples;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputFile)

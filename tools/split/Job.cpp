@@ -1,16 +1,19 @@
 #include "tools/split/Job.h"
 
 #include "tools/split/BandFiles.h"
+#include "tools/split/BatchRecord.h"
 #include "tools/split/DemoSignal.h"
 #include "tools/split/DiskSpace.h"
 #include "tools/split/Failure.h"
 #include "tools/split/Host.h"
 #include "tools/split/InputFile.h"
+#include "tools/split/InputList.h"
 #include "tools/split/InstanceState.h"
 #include "tools/split/Interruption.h"
 #include "tools/split/OutputFile.h"
 #include "tools/split/Progress.h"
 #include "tools/split/ResponsePlot.h"
+#include "tools/split/StreamedSplit.h"
 #include "tools/split/SumCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -104,7 +107,7 @@ int Job::run()
     switch (options.task)
     {
         case Options::Task::split:
-            return split();
+            return splitInputs();
 
         case Options::Task::plotOnly:
             plotOnly();
@@ -123,13 +126,71 @@ int Job::run()
 }
 
 //==============================================================================
-int Job::split()
+int Job::splitInputs()
 {
-    InputFile input (resolvePath (options.inputPath));
+    const auto inputs = InputList::collect (options.inputPaths, juce::File::getCurrentWorkingDirectory());
+
+    if (inputs.isBatch())
+        return splitBatch (inputs);
+
+    Progress progress (1, 0);
+    return splitFile (inputs.getEntries().front().file, progress, nullptr);
+}
+
+int Job::splitBatch (const InputList& inputs)
+{
+    if (options.plotPath.isNotEmpty())
+        throw Failure ("--plot draws the responses at one file's sample rate; give it a single input file", Failure::badArguments);
+
+    const auto& entries = inputs.getEntries();
+    BatchRecord record;
+    Progress progress ((int) entries.size(), inputs.getTotalBytes());
+    juce::int64 bytesBefore = 0;
+
+    for (size_t index = 0; index < entries.size(); ++index)
+    {
+        const auto& entry = entries[index];
+        progress.startFile ((int) index, bytesBefore, entry.sizeInBytes);
+        bytesBefore += entry.sizeInBytes;
+
+        try
+        {
+            if (entry.refusal.isNotEmpty())
+                throw Failure (entry.refusal);
+
+            record.add (splitFile (entry.file, progress, &record));
+        }
+        catch (const Failure& failure)
+        {
+            progress.finish();
+
+            // A signal stops the whole run; what is committed stands, and the summary says how far it got.
+            if (Interruption::getReceivedSignal() != 0)
+            {
+                std::cout << record.describe() << " before the run was stopped" << std::endl;
+                throw;
+            }
+
+            std::cerr << "zenvar-split: " << failure.what() << std::endl;
+            record.add (failure.getExitStatus());
+        }
+    }
+
+    progress.finish();
+    std::cout << record.describe() << std::endl;
+    return record.getWorstExitStatus();
+}
+
+int Job::splitFile (const juce::File& inputFile, Progress& progress, BatchRecord* batch)
+{
+    InputFile input (inputFile);
     checkCrossoversFit (input.getSampleRate());
 
     const auto outputDirectory = resolveOutputDirectory (input.getFile());
     const auto targets = prepareBandFiles (input, outputDirectory);
+
+    if (batch != nullptr)
+        batch->claimBandFiles (input.getFile(), { targets.data(), (int) targets.size() });
 
     if (input.isDamaged())
         std::cerr << "zenvar-split: warning: " << input.getFile().getFileName() << " is damaged: " << input.describeDamage()
@@ -152,7 +213,8 @@ int Job::split()
 
     SumCheck check;
     check.prepare (input.getNumChannels(), input.getSampleRate(), host.getCrossoversHz());
-    writeBands (input, host, bandFiles, check);
+    writeBands (input, host, bandFiles, check, progress);
+    progress.finish();
 
     // The last moment a signal stops the run; once committed, the band files stand.
     Interruption::throwIfRequested();
@@ -191,22 +253,19 @@ BandFiles::Targets Job::prepareBandFiles (const InputFile& input, const juce::Fi
     return targets;
 }
 
-void Job::writeBands (InputFile& input, Host& host, BandFiles& bandFiles, SumCheck& check) const
+void Job::writeBands (InputFile& input, Host& host, BandFiles& bandFiles, SumCheck& check, Progress& progress) const
 {
-    auto bands = host.createBandBuffers();
-    Progress progress (input.getLengthInSamples(), input.getSampleRate());
+    progress.setFileLength (input.getLengthInSamples(), input.getSampleRate());
     Interruption::throwIfRequested();
 
-    input.readInBlocks (options.blockSize, [&] (const juce::AudioBuffer<float>& block, int numSamples, juce::int64 done)
-    {
-        host.process (block, numSamples, bands);
-        bandFiles.write (bands, numSamples);
+    StreamedSplit split (host, StreamedSplit::chooseNumWorkers (options.jobs));
 
+    split.run (input, bandFiles, [&] (const juce::AudioBuffer<float>& block, const Host::BandBuffers& bands, int numSamples, juce::int64 done)
+    {
         if (options.check)
             check.addBlock (block, bands, numSamples);
 
         progress.update (done);
-        Interruption::throwIfRequested();
     });
 }
 

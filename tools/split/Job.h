@@ -9,14 +9,19 @@
 namespace zenvar::split
 {
 
+class BatchRecord;
 class Host;
 class InputFile;
+class InputList;
+class Progress;
 class OutputFile;
 class SumCheck;
 
-/** One run of zenvar-split: splits a file into its band files, draws the response plot or writes
-    the demonstration signal, as the options ask, and prints what it did on stdout. Failures are
-    thrown as a Failure before any output appears under its name. [main thread] */
+/** One run of zenvar-split: splits a file, several files or a folder's files into their band
+    files, draws the response plot or writes the demonstration signal, as the options ask, and
+    prints what it did on stdout. A single file's failure is thrown as a Failure before any output
+    appears under its name; a run of several files reports each failure, goes on with the next file
+    and ends with a summary. [main thread] */
 class Job
 {
 public:
@@ -24,13 +29,16 @@ public:
 
     /** Does the work; returns the exit status: 0, Failure::checkFailed when the band sum fails
         --check, or Failure::damagedInput when the input held less (or more) than its header
-        announced. Between blocks it asks Interruption whether a signal asked it to stop. */
+        announced; for several files the worst of theirs (BatchRecord). Between blocks it asks
+        Interruption whether a signal asked it to stop. */
     int run();
 
 private:
-    int split();
+    int splitInputs();
+    int splitBatch (const InputList& inputs);
+    int splitFile (const juce::File& inputFile, Progress& progress, BatchRecord* batch);
     BandFiles::Targets prepareBandFiles (const InputFile& input, const juce::File& outputDirectory) const;
-    void writeBands (InputFile& input, Host& host, BandFiles& bandFiles, SumCheck& check) const;
+    void writeBands (InputFile& input, Host& host, BandFiles& bandFiles, SumCheck& check, Progress& progress) const;
     int reportOutcome (const InputFile& input, const SumCheck& check) const;
     void plotOnly();
     void makeDemo();

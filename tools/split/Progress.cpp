@@ -28,9 +28,9 @@ bool refersToTerminal (std::FILE* stream)
 }
 } // namespace
 
-Progress::Progress (juce::int64 samples, double rate, std::FILE* output)
-    : totalSamples (samples)
-    , sampleRate (rate)
+Progress::Progress (int files, juce::int64 bytes, std::FILE* output)
+    : numFiles (files)
+    , totalBytes (bytes)
     , stream (output)
     , isTerminal (refersToTerminal (output))
     , startMs (juce::Time::getMillisecondCounterHiRes())
@@ -42,9 +42,23 @@ Progress::~Progress()
     finish();
 }
 
+void Progress::startFile (int index, juce::int64 bytesBefore, juce::int64 bytes)
+{
+    fileIndex = index;
+    bytesBeforeFile = bytesBefore;
+    fileBytes = bytes;
+    fileSamples = 0;
+}
+
+void Progress::setFileLength (juce::int64 totalSamples, double rate)
+{
+    fileSamples = totalSamples;
+    sampleRate = rate > 0.0 ? rate : 1.0;
+}
+
 void Progress::update (juce::int64 samplesDone)
 {
-    if (! isTerminal || totalSamples <= 0)
+    if (! isTerminal || fileSamples <= 0)
         return;
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
@@ -55,8 +69,7 @@ void Progress::update (juce::int64 samplesDone)
     lastDrawMs = now;
     drawn = true;
     Interruption::setProgressLineShown (true);
-    const auto fraction = (double) samplesDone / (double) totalSamples;
-    const auto bar = renderBar (fraction, (double) samplesDone / sampleRate, (double) totalSamples / sampleRate, barWidth);
+    const auto bar = renderBar (getFraction (samplesDone), describeDetail (samplesDone), barWidth);
     std::fprintf (stream, "\r%s", bar.toRawUTF8());
     std::fflush (stream);
 }
@@ -70,17 +83,38 @@ void Progress::finish()
     std::fprintf (stream, "\r\033[K");
     std::fflush (stream);
     drawn = false;
+    lastDrawMs = 0.0;
     Interruption::setProgressLineShown (false);
 }
 
-juce::String Progress::renderBar (double fraction, double secondsDone, double secondsTotal, int width)
+double Progress::getFraction (juce::int64 samplesDone) const
+{
+    const auto ofFile = fileSamples > 0 ? (double) samplesDone / (double) fileSamples : 1.0;
+
+    // Files weigh by their size, which is what reading and writing them costs.
+    if (numFiles <= 1 || totalBytes <= 0)
+        return numFiles <= 1 ? ofFile : ((double) fileIndex + ofFile) / (double) numFiles;
+
+    return ((double) bytesBeforeFile + ofFile * (double) fileBytes) / (double) totalBytes;
+}
+
+juce::String Progress::describeDetail (juce::int64 samplesDone) const
+{
+    const auto seconds = juce::String ((double) samplesDone / sampleRate, 1) + " s of " + juce::String ((double) fileSamples / sampleRate, 1) + " s";
+
+    if (numFiles <= 1)
+        return seconds;
+
+    return "file " + juce::String (fileIndex + 1) + " of " + juce::String (numFiles) + ", " + seconds;
+}
+
+juce::String Progress::renderBar (double fraction, const juce::String& detail, int width)
 {
     const auto clamped = juce::jlimit (0.0, 1.0, fraction);
     const auto filled = juce::roundToInt (clamped * width);
 
     return "[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", width - filled) + "] "
-           + juce::String (juce::roundToInt (clamped * 100.0)).paddedLeft (' ', 3) + "%  "
-           + juce::String (secondsDone, 1) + " s of " + juce::String (secondsTotal, 1) + " s";
+           + juce::String (juce::roundToInt (clamped * 100.0)).paddedLeft (' ', 3) + "%  " + detail;
 }
 
 } // namespace zenvar::split

@@ -39,12 +39,13 @@ TEST (ZenvarSplitCommandLine, AcceptedCommandLinesGiveTheirOptions)
     {
         std::initializer_list<const char*> arguments;
         Task task;
-        const char* input;
+        const char* inputs; // joined by spaces
         std::array<double, 3> crossovers;
         bool check, report;
         const char* outputDirectory;
         const char* plugin;
         int blockSize;
+        int jobs = 0;
     };
 
     // clang-format off
@@ -58,6 +59,8 @@ TEST (ZenvarSplitCommandLine, AcceptedCommandLinesGiveTheirOptions)
         { { "--plot", "response.png" }, Task::plotOnly, "", { 160.0, 1000.0, 5000.0 }, false, false, "", "/build/Zenvar.vst3", 1024 },
         { { "--make-demo", "demo.wav" }, Task::makeDemo, "", { 160.0, 1000.0, 5000.0 }, false, false, "", "/build/Zenvar.vst3", 1024 },
         { { "mix.wav", "--help", "--bogus" }, Task::showHelp, "mix.wav", { 160.0, 1000.0, 5000.0 }, false, false, "", "/build/Zenvar.vst3", 1024 },
+        { { "a.wav", "--jobs", "3", "stems", "b.flac", "--check" }, Task::split, "a.wav stems b.flac", { 160.0, 1000.0, 5000.0 }, true, false, "", "/build/Zenvar.vst3", 1024, 3 },
+        { { "--jobs=1", "a.wav" }, Task::split, "a.wav", { 160.0, 1000.0, 5000.0 }, false, false, "", "/build/Zenvar.vst3", 1024, 1 },
     };
     // clang-format on
 
@@ -69,13 +72,14 @@ TEST (ZenvarSplitCommandLine, AcceptedCommandLinesGiveTheirOptions)
 
         const auto& options = parsed.options;
         EXPECT_EQ (options.task, c.task);
-        EXPECT_EQ (options.inputPath, c.input);
+        EXPECT_EQ (options.inputPaths.joinIntoString (" "), c.inputs);
         EXPECT_EQ (options.crossoversHz, c.crossovers);
         EXPECT_EQ (options.check, c.check);
         EXPECT_EQ (options.report, c.report);
         EXPECT_EQ (options.outputDirectory, c.outputDirectory);
         EXPECT_EQ (options.pluginPath, c.plugin);
         EXPECT_EQ (options.blockSize, c.blockSize);
+        EXPECT_EQ (options.jobs, c.jobs);
     }
 }
 
@@ -90,7 +94,10 @@ TEST (ZenvarSplitCommandLine, RefusedCommandLinesNameTheirFault)
     // clang-format off
     const Case cases[] = {
         { {}, "no input file" },
-        { { "a.wav", "b.wav" }, "more than one input file" },
+        { { "a.wav", "b.wav", "--plot", "response.png" }, "--plot draws the responses at one file's sample rate" },
+        { { "mix.wav", "--jobs", "0" }, "--jobs needs a whole number of threads from 1 to 1024" },
+        { { "mix.wav", "--jobs", "2.5" }, "--jobs needs a whole number" },
+        { { "mix.wav", "--jobs" }, "--jobs needs a whole number" },
         { { "mix.wav", "--crossovers", "19.9,1000,5000" }, "crossover 1 (19.9 Hz) is outside the plug-in's range of 20 to 20000 Hz" },
         { { "mix.wav", "--crossovers", "160,1000,20001" }, "crossover 3 (20001 Hz) is outside" },
         { { "mix.wav", "--crossovers", "-5,1000,5000" }, "outside the plug-in's range" },

@@ -293,12 +293,12 @@ TEST_F (ZenvarSplitProgramTest, BadRequestsExitWithTheirMessageAndLeaveNothingBe
     // clang-format off
     const Case cases[] = {
         { "missing input", [&] (auto& t) { return juce::StringArray { inputPath (t), "--out", outPath (t) }; }, 1, "cannot find the input file" },
-        { "folder as input", [&] (auto& t)
+        { "folder without audio files as input", [&] (auto& t)
           {
               t.folder.getChildFile ("mix.wav").createDirectory();
               return juce::StringArray { inputPath (t), "--out", outPath (t) };
           },
-          1, "is a folder, not an audio file" },
+          1, "holds no WAV, AIFF or FLAC file to split" },
         { "damaged input", [&] (auto& t)
           {
               juce::MemoryBlock junk (3000);

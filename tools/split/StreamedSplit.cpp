@@ -1,0 +1,72 @@
+#include "tools/split/StreamedSplit.h"
+
+#include "tools/split/BandFiles.h"
+#include "tools/split/BlockPipeline.h"
+#include "tools/split/InputFile.h"
+#include "tools/split/Interruption.h"
+
+#include <thread>
+
+namespace zenvar::split
+{
+
+namespace
+{
+/** Blocks in flight: enough for the reading thread to stay ahead of the workers while it sleeps
+    through half of them, few enough that even 65536-sample blocks stay within tens of megabytes. */
+constexpr int numSlots = 16;
+} // namespace
+
+int StreamedSplit::chooseNumWorkers (int requestedJobs)
+{
+    const auto jobs = requestedJobs > 0 ? requestedJobs : (int) std::thread::hardware_concurrency();
+    return juce::jlimit (1, Host::numBands, jobs);
+}
+
+StreamedSplit::StreamedSplit (Host& hostToRun, int workers)
+    : host (hostToRun)
+    , numWorkers (juce::jlimit (1, Host::numBands, workers))
+    , slots ((size_t) numSlots)
+{
+    for (auto& slot : slots)
+    {
+        slot.input.setSize (host.getNumChannels(), host.getMaxBlockSize());
+        slot.bands = host.createBandBuffers();
+    }
+}
+
+void StreamedSplit::run (InputFile& input, BandFiles& bandFiles, const BlockTaker& takeBlock)
+{
+    juce::int64 samplesRead = 0;
+    BlockPipeline pipeline (numSlots, Host::numBands, numWorkers);
+
+    BlockPipeline::Stages stages;
+
+    stages.read = [&] (int slotIndex)
+    {
+        Interruption::throwIfRequested();
+        auto& slot = slots[(size_t) slotIndex];
+        slot.numSamples = input.readNextBlock (slot.input, host.getMaxBlockSize());
+        samplesRead += slot.numSamples;
+        slot.samplesDone = samplesRead;
+        return slot.numSamples > 0;
+    };
+
+    stages.process = [this, &bandFiles] (int band, int slotIndex)
+    {
+        auto& slot = slots[(size_t) slotIndex];
+        auto& output = slot.bands[(size_t) band];
+        host.processBand (band, slot.input, slot.numSamples, output);
+        bandFiles.writeBand (band, output, slot.numSamples);
+    };
+
+    stages.drain = [this, &takeBlock] (int slotIndex)
+    {
+        const auto& slot = slots[(size_t) slotIndex];
+        takeBlock (slot.input, slot.bands, slot.numSamples, slot.samplesDone);
+    };
+
+    pipeline.run (stages);
+}
+
+} // namespace zenvar::split
