@@ -109,6 +109,30 @@ TEST (ZenvarSplitInterruption, StopSignalsMidSplitLeaveNothingAndExitWithTheirSt
     }
 }
 
+TEST (ZenvarSplitInterruption, AStopSignalEndsARunOfSeveralFilesAndKeepsTheFilesSplitBeforeIt)
+{
+    ScratchFolder scratch;
+    const auto first = writeNoise (scratch, "first.wav", 1);
+    const auto second = writeNoise (scratch, "second.wav", 30);
+    const auto third = writeNoise (scratch, "third.wav", 1);
+    const auto bands = scratch.getChildFile ("bands");
+
+    ProgramProcess split ({ ProgramProcess::getSplitExecutable(), first.getFullPathName(), second.getFullPathName(),
+                            third.getFullPathName(), "--out", bands.getFullPathName() });
+    ASSERT_TRUE (split.hasStarted());
+    ASSERT_TRUE (waitForFiles (bands, temporaryNames ("second", split.getProcessId()))) << "the second split never started writing";
+
+    split.sendSignal (SIGINT);
+    const auto run = split.waitForExit (timeLimitMs);
+
+    ASSERT_TRUE (run.finished) << run.describe();
+    EXPECT_EQ (run.exitCode, 130) << run.describe();
+    EXPECT_TRUE (run.output.contains ("1 file: 1 split, 0 refused (nothing written) before the run was stopped")) << run.describe();
+    EXPECT_TRUE (run.errors.contains ("zenvar-split: stopped by SIGINT")) << run.describe();
+    EXPECT_EQ (scratch.listNames(), sorted ({ "bands", "bands/first.band1.wav", "bands/first.band2.wav", "bands/first.band3.wav",
+                                              "bands/first.band4.wav", "first.wav", "second.wav", "third.wav" }));
+}
+
 TEST (ZenvarSplitInterruption, AHangUpIgnoredAtStartLetsTheSplitFinish)
 {
     ScratchFolder scratch;

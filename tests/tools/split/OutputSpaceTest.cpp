@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <csignal>
 #include <functional>
 
 #if JUCE_LINUX
@@ -130,6 +131,32 @@ TEST (ZenvarSplitOutputSpace, ASplitThatWouldNotFitWritesNothing)
         {
             EXPECT_TRUE (run.errors.contains ("zenvar-split: not enough space for the band files")) << run.describe();
         }
+    }
+}
+
+TEST (ZenvarSplitOutputSpace, AWriteThatFailsPartWayStopsEveryThreadAndWritesNothing)
+{
+    // A file size limit makes every band file's write fail once it passes 64 kB, part-way through
+    // the split, on whichever worker thread writes it. (The limit's signal stays ignored, so the
+    // write itself reports the failure, as a full disk's would.)
+    ScratchFolder scratch;
+    const auto input = scratch.getChildFile ("mix.wav");
+    const auto seconds = encodeAudio (*std::make_unique<juce::WavAudioFormat>(), makeNoise (2, 4 * 44100), 44100.0, 16);
+    ASSERT_TRUE (input.replaceWithData (seconds.getData(), seconds.getSize()));
+    const auto bands = scratch.getChildFile ("bands");
+
+    for (const auto* jobs : { "1", "4" })
+    {
+        SCOPED_TRACE (juce::String ("--jobs ") + jobs);
+        ProgramProcess split ({ "/bin/sh", "-c", "ulimit -f 128 && exec \"$@\"", "sh", ProgramProcess::getSplitExecutable(),
+                                input.getFullPathName(), "--out", bands.getFullPathName(), "--jobs", jobs },
+                              { SIGXFSZ });
+        const auto run = split.waitForExit (60000);
+
+        ASSERT_TRUE (run.finished) << run.describe();
+        EXPECT_EQ (run.exitCode, 1) << run.describe();
+        EXPECT_TRUE (run.errors.contains ("failed (is the disk full?)")) << run.describe();
+        EXPECT_EQ (scratch.listNames(), juce::StringArray { "mix.wav" }) << run.describe();
     }
 }
 #endif
