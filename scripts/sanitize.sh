@@ -5,8 +5,9 @@
 #      there, through the sanitizer's allocation hooks) plus the two saved-state fuzzers (the
 #      processor's, and the built bundle's as a host hands it a state) and zenvar-split's input
 #      fuzzer, for ZENVAR_FUZZ_SECONDS each (default 60);
-#   2. clang with ThreadSanitizer: the concurrency stress test, and the CLAP plug-in's threaded and
-#      editor tests (the CLAP module and its host-level suite link the plug-in code built anyway).
+#   2. clang with ThreadSanitizer: the concurrency stress test, the CLAP plug-in's threaded and
+#      editor tests (the CLAP module and its host-level suite link the plug-in code built anyway),
+#      and zenvar-split's block hand-over between its threads.
 # Each build holds only what its run needs (no benchmarks, no tools but zenvar-split's input path,
 # which the input fuzzer links) and prints its wall time.
 # ZENVAR_JOBS sets the number of parallel jobs (default: the number of cores).
@@ -47,7 +48,8 @@ awk -v stage="$ZENVAR_STAGE" '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /^Done [
 
 echo "[$ZENVAR_STAGE] ThreadSanitizer in $tsan_dir"
 step "TSan configure" cmake -S . -B "$tsan_dir" "${common_options[@]}" -DZENVAR_SANITIZE=thread
-step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests ZenvarClapBundleTests
+step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests ZenvarClapBundleTests ZenvarSplitPipelineTests
 step "TSan stress test" with_display "$tsan_dir/tests/reliability/ZenvarReliabilityTests" --gtest_filter='ConcurrencyStressTest.*'
+step "TSan zenvar-split block hand-over" "$tsan_dir/tests/tools/split/ZenvarSplitPipelineTests"
 step "TSan CLAP threads and editor" with_display "$tsan_dir/tests/plugin/clap/ZenvarClapBundleTests" \
     --gtest_filter='ClapConcurrencyTest.*:ClapEditorTest.*'

@@ -3,8 +3,14 @@
 namespace zenvar::split
 {
 
-CheckedFileStream::CheckedFileStream (const juce::File& file)
-    : source (file)
+namespace
+{
+constexpr int readAheadBytes = 256 * 1024;
+} // namespace
+
+CheckedFileStream::CheckedFileStream (const juce::File& fileToRead)
+    : file (new juce::FileInputStream (fileToRead))
+    , source (file, readAheadBytes, true)
 {
 }
 

@@ -9,15 +9,16 @@ namespace zenvar::split
     serves only reads that fall inside that span and can be served in full, and remembers any
     read it refused or could not complete. Those readers fill whatever they could not read with
     silence and report success; this stream lets InputFile notice and fail instead, whether the
-    reader's idea of the data went astray or the file shrank while it was being read.
+    reader's idea of the data went astray or the file shrank while it was being read. It reads the
+    file in large pieces: the readers ask for a block's bytes at a time, a few kilobytes.
     [main thread] */
 class CheckedFileStream : public juce::InputStream
 {
 public:
     explicit CheckedFileStream (const juce::File& file);
 
-    bool failedToOpen() const noexcept { return source.failedToOpen(); }
-    juce::String getErrorMessage() const { return source.getStatus().getErrorMessage(); }
+    bool failedToOpen() const noexcept { return file->failedToOpen(); }
+    juce::String getErrorMessage() const { return file->getStatus().getErrorMessage(); }
 
     /** From now on, serves only reads within `bytes` (positions from the start of the file). */
     void restrictTo (juce::Range<juce::int64> bytes) noexcept;
@@ -33,7 +34,8 @@ public:
     bool setPosition (juce::int64 newPosition) override { return source.setPosition (newPosition); }
 
 private:
-    juce::FileInputStream source;
+    juce::FileInputStream* file; // owned by source
+    juce::BufferedInputStream source;
     juce::Range<juce::int64> allowedBytes;
     bool isRestricted = false, failedRead = false;
 

@@ -103,7 +103,8 @@ std::unique_ptr<juce::FileOutputStream> OutputFile::createStream()
 
     // FileOutputStream appends to an existing file; a file of this name can only be a leftover.
     temporary.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary);
+    // Large pieces: a band file takes a few kilobytes per block, and each write is a system call.
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary, 1024 * 1024);
 
     if (stream->failedToOpen())
         throw Failure ("cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
