@@ -112,7 +112,7 @@ void BandFiles::verifyFinishedFile (size_t band) const
     const std::unique_ptr<juce::AudioFormatReader> reader (
         format.createReaderFor (new juce::FileInputStream (file.getTemporaryFile()), true));
 
-    if (reader == nullptr || reader->lengthInSamples != samplesWritten[band] || (int) reader->numChannels != numChannels
+    if (! file.isWhollyWritten() || reader == nullptr || reader->lengthInSamples != samplesWritten[band] || (int) reader->numChannels != numChannels
         || ! zenvar::exactlyEqual (reader->sampleRate, sampleRate))
         throw Failure ("writing " + file.getTarget().getFullPathName()
                        + " did not complete (is the disk full?); no band file was written");

@@ -3,6 +3,7 @@
 #include "tools/split/Failure.h"
 #include "tools/split/Interruption.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #if JUCE_WINDOWS
@@ -77,6 +78,39 @@ bool isEarlierVersionsTemporary (const juce::String& name, const juce::File& tar
     return name.startsWith (prefix) && name.endsWith (extension)
            && isHexadecimal (name.substring (prefix.length(), name.length() - extension.length()));
 }
+
+/** A FileOutputStream that notes the end of everything it was asked to write. JUCE's stream writes
+    its buffer when it moves (a writer going back to complete a header) or closes, and drops the
+    outcome there, so a file cut short by a full disk could otherwise pass for complete. */
+class MeasuredFileStream : public juce::OutputStream
+{
+public:
+    MeasuredFileStream (std::unique_ptr<juce::FileOutputStream> streamToUse, juce::int64& endOfWritesToUpdate)
+        : stream (std::move (streamToUse)), endOfWrites (endOfWritesToUpdate)
+    {
+    }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto start = stream->getPosition();
+        endOfWrites = std::max (endOfWrites, start + (juce::int64) numBytes);
+        return stream->write (data, numBytes);
+    }
+
+    bool writeRepeatedByte (juce::uint8 byte, size_t numTimesToRepeat) override
+    {
+        endOfWrites = std::max (endOfWrites, stream->getPosition() + (juce::int64) numTimesToRepeat);
+        return stream->writeRepeatedByte (byte, numTimesToRepeat);
+    }
+
+    void flush() override { stream->flush(); }
+    juce::int64 getPosition() override { return stream->getPosition(); }
+    bool setPosition (juce::int64 newPosition) override { return stream->setPosition (newPosition); }
+
+private:
+    std::unique_ptr<juce::FileOutputStream> stream;
+    juce::int64& endOfWrites;
+};
 } // namespace
 
 //==============================================================================
@@ -94,7 +128,7 @@ OutputFile::~OutputFile()
     Interruption::forgetFile (interruptionSlot);
 }
 
-std::unique_ptr<juce::FileOutputStream> OutputFile::createStream()
+std::unique_ptr<juce::OutputStream> OutputFile::createStream()
 {
     // Registered before it exists, so there is no moment in which the file is there but unknown
     // to the signal handler.
@@ -109,12 +143,21 @@ std::unique_ptr<juce::FileOutputStream> OutputFile::createStream()
     if (stream->failedToOpen())
         throw Failure ("cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
 
-    return stream;
+    endOfWrites = 0;
+    return std::make_unique<MeasuredFileStream> (std::move (stream), endOfWrites);
+}
+
+bool OutputFile::isWhollyWritten() const
+{
+    return temporary.getSize() >= endOfWrites;
 }
 
 void OutputFile::commit()
 {
     jassert (! committed);
+
+    if (! isWhollyWritten())
+        throw Failure ("writing " + target.getFullPathName() + " did not complete (is the disk full?)");
 
     // A virus scanner or indexer may hold a fresh file for a moment on some systems.
     for (int attempt = 0; ! temporary.replaceFileIn (target); ++attempt)

@@ -26,11 +26,18 @@ public:
     ~OutputFile();
 
     /** Creates the temporary file and opens it for writing; throws Failure when it cannot be
-        created (the message names the target). */
-    std::unique_ptr<juce::FileOutputStream> createStream();
+        created (the message names the target). The stream notes how far it was asked to write,
+        for isWhollyWritten(); it may be used on another thread, one at a time, and must be gone
+        before this object. */
+    std::unique_ptr<juce::OutputStream> createStream();
+
+    /** True when the temporary file holds everything its stream was asked to write. A stream's
+        last buffered bytes are written when it is closed, where a full disk cannot report back, so
+        this looks at the file itself. Close the stream first. */
+    bool isWhollyWritten() const;
 
     /** Renames the finished temporary file onto the target, replacing an older file of that name;
-        throws Failure when that fails. Close every stream first. */
+        throws Failure when that fails or the file is not wholly written. Close every stream first. */
     void commit();
 
     const juce::File& getTarget() const noexcept { return target; }
@@ -54,6 +61,7 @@ private:
     juce::File target, temporary;
     int interruptionSlot = -1;
     bool committed = false;
+    juce::int64 endOfWrites = 0; // the furthest byte the stream was asked to write, plus one
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputFile)
 };

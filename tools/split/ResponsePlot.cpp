@@ -308,12 +308,11 @@ void ResponsePlot::writePng (const BandResponses& responses, OutputFile& output)
     auto stream = output.createStream();
     juce::PNGImageFormat png;
 
-    if (! png.writeImageToStream (image, *stream) || ! stream->getStatus().wasOk())
-        throw Failure ("writing the response plot " + output.getTarget().getFullPathName() + " failed");
+    auto written = png.writeImageToStream (image, *stream);
+    stream.reset(); // closing writes what is still buffered
+    written = written && output.isWhollyWritten();
 
-    stream->flush();
-
-    if (! stream->getStatus().wasOk())
+    if (! written)
         throw Failure ("writing the response plot " + output.getTarget().getFullPathName() + " failed");
 }
 

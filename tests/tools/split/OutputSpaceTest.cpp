@@ -136,27 +136,40 @@ TEST (ZenvarSplitOutputSpace, ASplitThatWouldNotFitWritesNothing)
 
 TEST (ZenvarSplitOutputSpace, AWriteThatFailsPartWayStopsEveryThreadAndWritesNothing)
 {
-    // A file size limit makes every band file's write fail once it passes 64 kB, part-way through
-    // the split, on whichever worker thread writes it. (The limit's signal stays ignored, so the
-    // write itself reports the failure, as a full disk's would.)
-    ScratchFolder scratch;
-    const auto input = scratch.getChildFile ("mix.wav");
-    const auto seconds = encodeAudio (*std::make_unique<juce::WavAudioFormat>(), makeNoise (2, 4 * 44100), 44100.0, 16);
-    ASSERT_TRUE (input.replaceWithData (seconds.getData(), seconds.getSize()));
-    const auto bands = scratch.getChildFile ("bands");
-
-    for (const auto* jobs : { "1", "4" })
+    // A file size limit makes the band files' writes fail once they pass it, as a full disk's
+    // would (the limit's signal stays ignored, so the write itself reports it): part-way through
+    // the split, on whichever worker thread writes the file, or only when the file is closed and
+    // its last buffered bytes go out.
+    struct Case
     {
-        SCOPED_TRACE (juce::String ("--jobs ") + jobs);
-        ProgramProcess split ({ "/bin/sh", "-c", "ulimit -f 128 && exec \"$@\"", "sh", ProgramProcess::getSplitExecutable(),
-                                input.getFullPathName(), "--out", bands.getFullPathName(), "--jobs", jobs },
-                              { SIGXFSZ });
-        const auto run = split.waitForExit (60000);
+        const char* name;
+        int seconds;
+        const char* limitIn512ByteBlocks;
+    };
 
-        ASSERT_TRUE (run.finished) << run.describe();
-        EXPECT_EQ (run.exitCode, 1) << run.describe();
-        EXPECT_TRUE (run.errors.contains ("failed (is the disk full?)")) << run.describe();
-        EXPECT_EQ (scratch.listNames(), juce::StringArray { "mix.wav" }) << run.describe();
+    const Case cases[] = { { "while splitting", 20, "4096" }, { "on closing", 4, "128" } };
+
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto input = scratch.getChildFile ("mix.wav");
+        const auto audio = encodeAudio (*std::make_unique<juce::WavAudioFormat>(), makeNoise (2, c.seconds * 44100), 44100.0, 16);
+        ASSERT_TRUE (input.replaceWithData (audio.getData(), audio.getSize()));
+        const auto bands = scratch.getChildFile ("bands");
+
+        for (const auto* jobs : { "1", "4" })
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", --jobs " + jobs);
+            ProgramProcess split ({ "/bin/sh", "-c", "ulimit -f \"$0\" && exec \"$@\"", c.limitIn512ByteBlocks, ProgramProcess::getSplitExecutable(),
+                                    input.getFullPathName(), "--out", bands.getFullPathName(), "--jobs", jobs },
+                                  { SIGXFSZ });
+            const auto run = split.waitForExit (60000);
+
+            ASSERT_TRUE (run.finished) << run.describe();
+            EXPECT_EQ (run.exitCode, 1) << run.describe();
+            EXPECT_TRUE (run.errors.contains ("(is the disk full?)")) << run.describe();
+            EXPECT_EQ (scratch.listNames(), juce::StringArray { "mix.wav" }) << run.describe();
+        }
     }
 }
 #endif
