@@ -128,15 +128,17 @@ void ZenvarAudioProcessor::splitIntoBands (juce::AudioBuffer<float>& buffer) noe
 {
     const auto numChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
 
-    // With the parameters' 0..1 range the plain value is the normalised value; get() reads it
-    // without the virtual call, for every band of every channel of every sample. The switches'
-    // addresses are copied into the lambda, so that only the values are read each time.
-    std::array<const juce::AudioParameterFloat*, zenvar::numBands> bandSwitches {};
-    std::copy_n (parameters.begin() + zenvar::firstBandSwitchIndex, zenvar::numBands, bandSwitches.begin());
+    // The switches are read once per block, as areAllBandsOn() reads them: a host's automation
+    // arrives between blocks anyway, and a click in the editor acts from the next block. Plain
+    // values let the engine's per-sample sum run without an atomic load per band and sample.
+    std::array<bool, zenvar::numBands> isBandOn {};
 
-    bandSplitter.process (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), [bandSwitches] (int band)
+    for (int band = 0; band < zenvar::numBands; ++band)
+        isBandOn[(size_t) band] = zenvar::isBandSwitchOn (getParameterValue (zenvar::firstBandSwitchIndex + band));
+
+    bandSplitter.process (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), [&isBandOn] (int band)
     {
-        return zenvar::isBandSwitchOn (bandSwitches[(size_t) band]->get());
+        return isBandOn[(size_t) band];
     });
 }
 
