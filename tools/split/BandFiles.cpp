@@ -2,6 +2,7 @@
 
 #include "engine/vector/ExactlyEqual.h"
 #include "tools/split/Failure.h"
+#include "tools/split/IntegerSamples.h"
 
 namespace zenvar::split
 {
@@ -75,10 +76,30 @@ void BandFiles::write (const Host::BandBuffers& bands, int numSamples)
 
 void BandFiles::writeBand (int band, const juce::AudioBuffer<float>& signal, int numSamples)
 {
-    if (! writers[(size_t) band]->writeFromAudioSampleBuffer (signal, 0, numSamples))
+    auto& writer = *writers[(size_t) band];
+    const auto written = writer.isFloatingPoint() ? writer.writeFromAudioSampleBuffer (signal, 0, numSamples)
+                                                  : writer.write (convertToIntegers (band, signal, numSamples), numSamples);
+
+    if (! written)
         throw Failure ("writing " + targets[(size_t) band].getFullPathName() + " failed (is the disk full?)");
 
     samplesWritten[(size_t) band] += numSamples;
+}
+
+const int** BandFiles::convertToIntegers (int band, const juce::AudioBuffer<float>& signal, int numSamples)
+{
+    auto& integers = integerSamples[(size_t) band];
+    integers.samples.resize (std::max (integers.samples.size(), (size_t) (numChannels * numSamples)));
+    integers.channels.assign ((size_t) numChannels + 1, nullptr); // the writer takes a null-terminated list
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* destination = integers.samples.data() + channel * numSamples;
+        convertToIntegerSamples (signal.getReadPointer (channel), destination, numSamples);
+        integers.channels[(size_t) channel] = destination;
+    }
+
+    return integers.channels.data();
 }
 
 void BandFiles::commit()

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace zenvar::split
 {
@@ -51,6 +52,7 @@ public:
 
 private:
     void verifyFinishedFile (size_t band) const;
+    const int** convertToIntegers (int band, const juce::AudioBuffer<float>& signal, int numSamples);
 
     juce::AudioFormat& format;
     double sampleRate;
@@ -59,6 +61,15 @@ private:
     Targets targets;
     std::array<std::unique_ptr<OutputFile>, Host::numBands> files;
     std::array<std::unique_ptr<juce::AudioFormatWriter>, Host::numBands> writers;
+
+    /** A band's block as the integers its writer takes, when the format stores integers. */
+    struct IntegerBlock
+    {
+        std::vector<int> samples;
+        std::vector<const int*> channels;
+    };
+
+    std::array<IntegerBlock, Host::numBands> integerSamples; // each used by its band's writer only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandFiles)
 };
