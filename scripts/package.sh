@@ -128,7 +128,7 @@ stage_linux_binaries() {
 
     # help2man takes its date from SOURCE_DATE_EPOCH; the version comes from the build.
     help2man --no-info --no-discard-stderr --version-string="$version" --section=1 --source=Vantorell \
-        --name="split an audio file into its four bands through the Zenvar plug-in" \
+        --name="split audio files into their four bands through the Zenvar plug-in" \
         --output="$stage/zenvar-split.1" "$stage/zenvar-split"
 }
 

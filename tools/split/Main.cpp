@@ -1,5 +1,5 @@
-// zenvar-split: splits an audio file into its four bands through the Zenvar VST3 bundle (the
-// one shipped or built with it unless --plugin names another).
+// zenvar-split: splits audio files (one, several, or a folder's) into their four bands through the
+// Zenvar VST3 bundle (the one shipped or built with it unless --plugin names another).
 
 #include "tools/split/CommandLine.h"
 #include "tools/split/DefaultBundle.h"

@@ -34,7 +34,7 @@ struct Program
 };
 
 const Program programs[] = {
-    { ZENVAR_SPLIT_EXECUTABLE, "zenvar-split: splits an audio file" },
+    { ZENVAR_SPLIT_EXECUTABLE, "zenvar-split: splits audio files" },
     { ZENVAR_SNAPSHOT_EXECUTABLE, "usage: zenvar-snapshot" },
 #ifdef ZENVAR_WINDOW_CHECK_EXECUTABLE
     { ZENVAR_WINDOW_CHECK_EXECUTABLE, "usage: zenvar-editor-window-check" },
