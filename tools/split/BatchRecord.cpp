@@ -14,20 +14,23 @@ void BatchRecord::add (int exitStatus)
         worstExitStatus = exitStatus;
 }
 
-void BatchRecord::claimBandFiles (const juce::File& input, const juce::Array<juce::File>& bandFiles)
+void BatchRecord::checkBandFilesAreFree (const juce::File& input, const juce::Array<juce::File>& bandFiles) const
 {
     for (const auto& bandFile : bandFiles)
     {
-        const auto found = claimedBy.find (bandFile.getFullPathName());
+        const auto found = writtenFor.find (bandFile.getFullPathName());
 
-        if (found != claimedBy.end())
+        if (found != writtenFor.end())
             throw Failure ("the band file " + bandFile.getFullPathName() + " of " + input.getFullPathName()
                            + " would replace the one written for " + found->second.getFullPathName()
                            + " earlier in this run; split it with another --out folder");
     }
+}
 
+void BatchRecord::claimBandFiles (const juce::File& input, const juce::Array<juce::File>& bandFiles)
+{
     for (const auto& bandFile : bandFiles)
-        claimedBy[bandFile.getFullPathName()] = input;
+        writtenFor[bandFile.getFullPathName()] = input;
 }
 
 int BatchRecord::getWorstExitStatus() const noexcept

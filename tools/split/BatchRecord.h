@@ -9,7 +9,7 @@ namespace zenvar::split
 {
 
 /** What became of each input of a run that splits several files: the summary printed at its end,
-    the exit status that tells the worst that happened, and the band files already claimed, so that
+    the exit status that tells the worst that happened, and the band files already written, so that
     no input's band files replace another's. [main thread] */
 class BatchRecord
 {
@@ -17,8 +17,11 @@ public:
     /** Records that splitting one input ended with `exitStatus` (a Failure::ExitStatus or 0). */
     void add (int exitStatus);
 
-    /** Claims `bandFiles` for `input`. Throws Failure (exit status 1) naming the earlier input when
-        one of them is already claimed: splitting `input` would replace that input's band files. */
+    /** Throws Failure (exit status 1) naming the earlier input when one of `bandFiles` was written
+        for another input of this run: splitting `input` would replace it. */
+    void checkBandFilesAreFree (const juce::File& input, const juce::Array<juce::File>& bandFiles) const;
+
+    /** Records that `bandFiles` were written for `input`. */
     void claimBandFiles (const juce::File& input, const juce::Array<juce::File>& bandFiles);
 
     /** The most serious exit status recorded, in the order 2, 1, 3, 4, 0 (see Failure); 0 when
@@ -38,7 +41,7 @@ private:
     int numRecorded = 0;
     int worstExitStatus = 0;
     std::map<int, int> countsByExitStatus;
-    std::map<juce::String, juce::File> claimedBy; // band file path -> the input that claimed it
+    std::map<juce::String, juce::File> writtenFor; // band file path -> the input it was written for
 };
 
 } // namespace zenvar::split

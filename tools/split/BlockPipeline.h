@@ -24,14 +24,15 @@ namespace zenvar::split
     depend on when it runs.
 
     Hand-over protocol: the reading thread publishes the count of blocks read, and each worker the
-    count of blocks it has finished, each with a release store that the other side reads with an
-    acquire load; a slot's contents are written by one side only between those two points. A
-    thread that finds nothing to do sleeps on a condition variable, and a thread that publishes a
-    count wakes it only when someone sleeps; the lock guards the sleeping, never the blocks.
+    count of blocks it has finished. A store of a count makes the slot contents written before it
+    visible to the thread that loads the count (sequentially consistent atomics, see the members);
+    a slot's contents are written by one side only between two such points. A thread that finds
+    nothing to do sleeps on a condition variable, and a thread that publishes a count wakes it only
+    when someone sleeps; the lock guards the sleeping, never the blocks.
 
     A failure in any stage (an exception thrown by a callback) stops every thread after the block
-    in hand, and run() throws it once the workers have joined: the first failure of a worker, or
-    else the calling thread's own. */
+    in hand, and run() throws it once the workers have joined: a worker's failure (the lowest
+    worker's if several failed), or else the calling thread's own. */
 class BlockPipeline
 {
 public:

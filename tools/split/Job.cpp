@@ -190,7 +190,7 @@ int Job::splitFile (const juce::File& inputFile, Progress& progress, BatchRecord
     const auto targets = prepareBandFiles (input, outputDirectory);
 
     if (batch != nullptr)
-        batch->claimBandFiles (input.getFile(), { targets.data(), (int) targets.size() });
+        batch->checkBandFilesAreFree (input.getFile(), { targets.data(), (int) targets.size() });
 
     if (input.isDamaged())
         std::cerr << "zenvar-split: warning: " << input.getFile().getFileName() << " is damaged: " << input.describeDamage()
@@ -220,6 +220,9 @@ int Job::splitFile (const juce::File& inputFile, Progress& progress, BatchRecord
     Interruption::throwIfRequested();
     bandFiles.commit();
     createdFolder.keepIt();
+
+    if (batch != nullptr)
+        batch->claimBandFiles (input.getFile(), { targets.data(), (int) targets.size() });
 
     if (plotFile != nullptr)
         plotFile->commit();

@@ -44,19 +44,22 @@ TEST (ZenvarSplitBatchRecord, TheWorstStatusAndTheSummaryCoverEveryFile)
     }
 }
 
-TEST (ZenvarSplitBatchRecord, BandFilesClaimedByAnEarlierInputAreRefused)
+TEST (ZenvarSplitBatchRecord, BandFilesWrittenForAnEarlierInputAreNotReplaced)
 {
     const juce::File folder ("/stems");
     const juce::File first ("/a/mix.wav"), second ("/b/mix.wav"), third ("/a/other.wav");
     BatchRecord record;
+
+    // Checked but never written (its split failed): the names stay free.
+    EXPECT_NO_THROW (record.checkBandFilesAreFree (third, { folder.getChildFile ("mix.band1.wav") }));
 
     record.claimBandFiles (first, { folder.getChildFile ("mix.band1.wav"), folder.getChildFile ("mix.band2.wav") });
     record.claimBandFiles (third, { folder.getChildFile ("other.band1.wav") });
 
     try
     {
-        record.claimBandFiles (second, { folder.getChildFile ("mix.band3.wav"), folder.getChildFile ("mix.band2.wav") });
-        FAIL() << "a band file claimed twice was accepted";
+        record.checkBandFilesAreFree (second, { folder.getChildFile ("mix.band3.wav"), folder.getChildFile ("mix.band2.wav") });
+        FAIL() << "a band file written for another input was not protected";
     }
     catch (const Failure& failure)
     {
@@ -65,6 +68,5 @@ TEST (ZenvarSplitBatchRecord, BandFilesClaimedByAnEarlierInputAreRefused)
         EXPECT_EQ (failure.getExitStatus(), Failure::failed);
     }
 
-    // The refused input claimed nothing: its first band file stays free.
-    EXPECT_NO_THROW (record.claimBandFiles (third, { folder.getChildFile ("mix.band3.wav") }));
+    EXPECT_NO_THROW (record.checkBandFilesAreFree (second, { folder.getChildFile ("mix.band3.wav"), folder.getChildFile ("other.band2.wav") }));
 }
