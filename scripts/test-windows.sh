@@ -7,6 +7,8 @@
 #   - the built bundle as hosts load it: factory and classes, parameters, instances and link groups,
 #     saved and damaged states, the signal path, the editor in a window;
 #   - the bundle's process call under the boundary trap (no heap call, wait or system call);
+#   - zenvar-split's block hand-over between its threads, and the program splitting the
+#     demonstration signal on them;
 #   - the bundle and zenvar-split.exe import only Windows' own libraries.
 # Prints the wall time of each step.
 set -euo pipefail
