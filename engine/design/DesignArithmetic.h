@@ -43,7 +43,7 @@ struct DesignArithmetic
     {
         const auto one = Lanes::broadcast (1.0f);
         const auto w = limitWarpedAngle ((cutoffHz * Lanes::broadcast (3.14159274f)) / sampleRateHz);
-        const auto g = tangent (w);
+        const auto g = isEveryLaneInFirstOctant (w) ? tangentInFirstOctant (w) : tangent (w);
         const auto p = g * g;
         const auto q = (g + g) * Lanes::broadcast (0.70710677f);
         const auto denominator = (p + q) + one;
@@ -87,16 +87,8 @@ struct DesignArithmetic
 
         const auto z = x * x;
 
-        auto cosinePolynomial = b (2.443315711809948e-5f) * z + b (-1.388731625493765e-3f);
-        cosinePolynomial = cosinePolynomial * z + b (4.166664568298827e-2f);
-        cosinePolynomial = cosinePolynomial * z * z;
-        cosinePolynomial = cosinePolynomial - z * b (0.5f);
-        cosinePolynomial = cosinePolynomial + b (1.0f);
-
-        auto sinePolynomial = b (-1.9515295891e-4f) * z + b (8.3321608736e-3f);
-        sinePolynomial = sinePolynomial * z + b (-1.6666654611e-1f);
-        sinePolynomial = sinePolynomial * z * x;
-        sinePolynomial = sinePolynomial + x;
+        const auto cosinePolynomial = DesignArithmetic::cosinePolynomial (z);
+        const auto sinePolynomial = DesignArithmetic::sinePolynomial (x, z);
 
         const auto sine = Lanes::select (useSinePolynomialForSine, sinePolynomial, cosinePolynomial);
         const auto cosine = Lanes::select (useSinePolynomialForSine, cosinePolynomial, sinePolynomial);
@@ -106,7 +98,63 @@ struct DesignArithmetic
         return signedSine / signedCosine;
     }
 
+    /** True when every lane of `w` (positive, as designs limit it) lies in the first octant as
+        tangent() reduces it: |w|·4/π, rounded, below 1, which takes every crossover up to a
+        quarter of the sample rate. */
+    template <typename Lanes>
+    static ZENVAR_FORCE_INLINE bool isEveryLaneInFirstOctant (Lanes w) noexcept
+    {
+        return isEveryLane ((w * Lanes::broadcast (1.27323954473516f)) < Lanes::broadcast (1.0f));
+    }
+
+    /** tangent() of positive angles in the first octant, bit for bit: there the reduction
+        subtracts zeros, the signs are all positive and each polynomial plays its own part, so
+        only the polynomials and their quotient remain. Designs take it when a whole evaluation
+        lies in the first octant (isEveryLaneInFirstOctant()), which is most of them: about 40%
+        fewer operations. */
+    template <typename Lanes>
+    static ZENVAR_FORCE_INLINE Lanes tangentInFirstOctant (Lanes x) noexcept
+    {
+        const auto z = x * x;
+        return sinePolynomial (x, z) / cosinePolynomial (z);
+    }
+
 private:
+    template <typename Lanes>
+    static ZENVAR_FORCE_INLINE Lanes cosinePolynomial (Lanes z) noexcept
+    {
+        const auto b = [] (float value) { return Lanes::broadcast (value); };
+        auto cosine = b (2.443315711809948e-5f) * z + b (-1.388731625493765e-3f);
+        cosine = cosine * z + b (4.166664568298827e-2f);
+        cosine = cosine * z * z;
+        cosine = cosine - z * b (0.5f);
+        return cosine + b (1.0f);
+    }
+
+    template <typename Lanes>
+    static ZENVAR_FORCE_INLINE Lanes sinePolynomial (Lanes x, Lanes z) noexcept
+    {
+        const auto b = [] (float value) { return Lanes::broadcast (value); };
+        auto sine = b (-1.9515295891e-4f) * z + b (8.3321608736e-3f);
+        sine = sine * z + b (-1.6666654611e-1f);
+        sine = sine * z * x;
+        return sine + x;
+    }
+
+    /** True when every lane of `mask` is set: its halves folded together down to one lane. */
+    template <typename Mask>
+    static ZENVAR_FORCE_INLINE bool isEveryLane (Mask mask) noexcept
+    {
+        constexpr auto numLanes = sizeof (Mask) / sizeof (std::int32_t);
+
+        if constexpr (numLanes == 16)
+            return isEveryLane (__builtin_shufflevector (mask, mask, 0, 1, 2, 3, 4, 5, 6, 7) & __builtin_shufflevector (mask, mask, 8, 9, 10, 11, 12, 13, 14, 15));
+        else if constexpr (numLanes == 8)
+            return isEveryLane (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) & __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
+        else
+            return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+    }
+
     template <typename Lanes>
     static ZENVAR_FORCE_INLINE Lanes limitWarpedAngle (Lanes w) noexcept
     {
