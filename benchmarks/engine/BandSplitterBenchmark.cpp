@@ -1,6 +1,8 @@
 #include "benchmarks/FrameCostReporter.h"
 #include "engine/analysis/AnalysisFeed.h"
+#include "engine/design/DesignBatch.h"
 #include "engine/splitter/BandSplitter.h"
+#include "engine/splitter/LinearRamp.h"
 #include "engine/parameters/CrossoverParameters.h"
 #include "engine/splitter/ReferenceBandSplitter.h"
 
@@ -168,6 +170,56 @@ void engineRampingFourLanes (benchmark::State& state)
     runEngineRamping (state, zenvar::LaneWidth::four);
 }
 
+/** The crossover designs of ramp batches alone, with each kind of design instructions: the three
+    crossovers ramping over a 256-sample batch towards the automation's targets, as the engine
+    ramps them. A kind the processor lacks is skipped. */
+void runDesignBatch (benchmark::State& state, zenvar::DesignLanes lanes)
+{
+    const auto widest = zenvar::getDesignLanes (zenvar::LaneWidth::eight);
+    const auto usable = lanes == zenvar::DesignLanes::four
+                        || (lanes == zenvar::DesignLanes::eight && zenvar::getWidestLaneWidth() == zenvar::LaneWidth::eight)
+                        || (lanes == zenvar::DesignLanes::eightWithIntegers && (widest == lanes || widest == zenvar::DesignLanes::sixteen))
+                        || (lanes == zenvar::DesignLanes::sixteen && widest == lanes);
+
+    if (! usable)
+    {
+        state.SkipWithError ("this processor lacks these design instructions");
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+    const auto automation = makeAutomation();
+    std::array<zenvar::LinearRamp, 3> ramps { zenvar::LinearRamp (160.0f), zenvar::LinearRamp (1000.0f), zenvar::LinearRamp (5000.0f) };
+    std::vector<zenvar::DesignBatch> batches (64);
+
+    for (size_t b = 0; b < batches.size(); ++b)
+    {
+        auto& batch = batches[b];
+        batch.length = zenvar::DesignBatch::maxLength;
+
+        for (size_t crossover = 0; crossover < ramps.size(); ++crossover)
+        {
+            ramps[crossover].reset (static_cast<int> (sampleRate * 0.01));
+            ramps[crossover].setTargetValue (automation[b][crossover]);
+            ramps[crossover].fillNextValues (batch.getCutoffs (static_cast<int> (crossover)), batch.length);
+        }
+    }
+
+    size_t next = 0;
+
+    for (auto _ : state)
+    {
+        batches[next++ % batches.size()].design (static_cast<float> (sampleRate), lanes);
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["frame"] = benchmark::Counter (zenvar::DesignBatch::maxLength, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void designBatchFourLanes (benchmark::State& state) { runDesignBatch (state, zenvar::DesignLanes::four); }
+void designBatchEightLanes (benchmark::State& state) { runDesignBatch (state, zenvar::DesignLanes::eightWithIntegers); }
+void designBatchSixteenLanes (benchmark::State& state) { runDesignBatch (state, zenvar::DesignLanes::sixteen); }
+
 void arithmeticFloor (benchmark::State& state)
 {
     // The 24 sections of the band graph with fixed coefficients, band 1 out, nothing else.
@@ -333,6 +385,9 @@ BENCHMARK (engineStaticFourLanes);
 BENCHMARK (engineStaticWithAnalysisFeed);
 BENCHMARK (engineRampingAllTheTime);
 BENCHMARK (engineRampingFourLanes);
+BENCHMARK (designBatchFourLanes);
+BENCHMARK (designBatchEightLanes);
+BENCHMARK (designBatchSixteenLanes);
 BENCHMARK (referenceBandSplitter);
 BENCHMARK (juceLinkwitzRileySplit);
 
