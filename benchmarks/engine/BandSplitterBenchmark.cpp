@@ -175,13 +175,9 @@ void engineRampingFourLanes (benchmark::State& state)
     ramps them. A kind the processor lacks is skipped. */
 void runDesignBatch (benchmark::State& state, zenvar::DesignLanes lanes)
 {
-    const auto widest = zenvar::getDesignLanes (zenvar::LaneWidth::eight);
-    const auto usable = lanes == zenvar::DesignLanes::four
-                        || (lanes == zenvar::DesignLanes::eight && zenvar::getWidestLaneWidth() == zenvar::LaneWidth::eight)
-                        || (lanes == zenvar::DesignLanes::eightWithIntegers && (widest == lanes || widest == zenvar::DesignLanes::sixteen))
-                        || (lanes == zenvar::DesignLanes::sixteen && widest == lanes);
-
-    if (! usable)
+    // Each kind needs what the one before it needs (AVX, then AVX2, then AVX-512), so a kind is
+    // usable up to the widest this processor has.
+    if (static_cast<int> (lanes) > static_cast<int> (zenvar::getDesignLanes (zenvar::LaneWidth::eight)))
     {
         state.SkipWithError ("this processor lacks these design instructions");
         return;
