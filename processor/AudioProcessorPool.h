@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/splitter/SharedRuns.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -85,6 +87,11 @@ public:
     virtual void notifyGroupChanged (int groupIndex, bool groupRemoved);
     virtual void notifyParameterPushed (juce::AudioProcessor* processor, int parameterIndex);
 
+    /** The runs that members of a link group offer each other (see zenvar::SharedRuns), shared by
+        every group: a run is only ever taken by a splitter in the very state it started from.
+        [any thread] */
+    zenvar::SharedRuns& getSharedRuns() noexcept { return sharedRuns; }
+
     //==============================================================================
     /** A copy of a group's members in joining order (empty for a missing group).
         [message thread] */
@@ -142,6 +149,8 @@ private:
     std::atomic<const Snapshot*> currentSnapshot { nullptr };
     std::atomic<int> readEpoch { 0 };
     mutable std::array<std::atomic<int>, 2> readersInEpoch {};
+
+    zenvar::SharedRuns sharedRuns;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorPool)
 };

@@ -123,6 +123,7 @@ private:
     void createParameters (int positionInGroupZero);
     void synchroniseCrossoversWithLinkGroup() noexcept;
     void pushCrossoverToLinkGroup (int index, float normalisedValue) const noexcept;
+    bool hasLinkedInstances() const noexcept;
     void updateHostIsPlaying() noexcept;
     bool areAllBandsOn() const noexcept;
     void splitIntoBands (juce::AudioBuffer<float>& buffer) noexcept;

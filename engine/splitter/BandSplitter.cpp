@@ -50,37 +50,64 @@ CrossoverFilter BandSplitter::getFilter (Node node) const noexcept
 
 int BandSplitter::splitIntoBands (float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept
 {
-    const auto designing = needsDesign();
-    auto length = std::min (numSamplesLeft, maxRunLength);
+    const auto maxLength = std::min (numSamplesLeft, maxRunLength);
 
-    if (designing)
-    {
-        designBatch (length);
-        length = batch.length;
-    }
-
-    for (int n = 0; n < length; ++n)
+    for (int n = 0; n < maxLength; ++n)
     {
         const auto left = numChannels > 0 ? channels[0][start + n] : 0.0f;
         const auto right = numChannels > 1 ? channels[1][start + n] : 0.0f;
         inputFrames[static_cast<std::size_t> (n)].channels = { left, right };
     }
 
-    if (! designing)
+    if (sharedRuns == nullptr)
+        return runTree (maxLength);
+
+    const auto before = getState (maxLength);
+    SplitterState after;
+
+    if (const auto length = sharedRuns->take (before, inputFrames.data(), bandFrames.data(), after); length > 0)
     {
-        tree.process (inputFrames.data(), bandFrames.data(), length, designs);
+        setState (after);
+        ++numRunsTaken;
         return length;
     }
 
+    const auto length = runTree (maxLength);
+    sharedRuns->offer (before, getState (maxLength), inputFrames.data(), bandFrames.data(), length);
+    return length;
+}
+
+int BandSplitter::runTree (int maxLength) noexcept
+{
+    if (! needsDesign())
+    {
+        tree.process (inputFrames.data(), bandFrames.data(), maxLength, designs);
+        return maxLength;
+    }
+
+    designBatch (maxLength);
     tree.process (inputFrames.data(), bandFrames.data(), batch);
 
     // Between runs the filters hold the designs of the last sample processed, as ReferenceBandSplitter's
     // do.
     for (int crossover = 0; crossover < numCrossovers; ++crossover)
-        designs[static_cast<std::size_t> (crossover)] = batch.get (crossover, length - 1);
+        designs[static_cast<std::size_t> (crossover)] = batch.get (crossover, batch.length - 1);
 
     designsAreCurrent = true;
-    return length;
+    return batch.length;
+}
+
+SplitterState BandSplitter::getState (int requestedLength) const noexcept
+{
+    return { tree.getSections(), designs, ramps, sampleRate, designsAreCurrent ? 1 : 0, static_cast<std::int32_t> (tree.getLaneWidth()), requestedLength, 0 };
+}
+
+void BandSplitter::setState (const SplitterState& state) noexcept
+{
+    tree.setSections (state.sections);
+    designs = state.designs;
+    ramps = state.ramps;
+    designsAreCurrent = state.designsAreCurrent != 0;
 }
 
 void BandSplitter::designBatch (int maxLength) noexcept

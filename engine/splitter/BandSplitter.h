@@ -3,10 +3,12 @@
 #include "engine/tree/BandTree.h"
 #include "engine/design/DesignBatch.h"
 #include "engine/splitter/LinearRamp.h"
+#include "engine/splitter/SharedRuns.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace zenvar
 {
@@ -26,6 +28,10 @@ namespace zenvar
     crossovers for up to DesignBatch::maxLength samples ahead go through four-, eight- or sixteen-lane
     evaluations with no lane idle; while no ramp runs, nothing is designed at all. A block goes
     through the tree in runs of up to maxRunLength samples, then through the band switches.
+    Splitters given a SharedRuns (shareRunsWith()) offer it every run they compute and take from it
+    the runs that other splitters computed from the same state and frames, as linked instances on
+    copies of one track do.
+
     Everything here runs on the audio thread, or while processing is stopped.
 */
 class BandSplitter
@@ -37,6 +43,7 @@ public:
     /** The most samples the tree runs in one go, DesignBatch::maxLength at most while ramps run.
         Each run fills and drains the tree's wavefront once, so longer runs waste less. */
     static constexpr int maxRunLength = 256;
+    static_assert (maxRunLength == SharedRuns::maxRunLength);
 
     /** Crossover targets are held within this range, the range the crossover parameters span. */
     static constexpr float lowestCrossoverHz = 20.0f;
@@ -80,6 +87,14 @@ public:
         }
     }
 
+    /** Offers each run computed from now on to `runs`, and takes from it the runs that splitters
+        in this splitter's state with the same frames computed; null shares nothing. The runs must
+        outlive their use here. */
+    void shareRunsWith (SharedRuns* runs) noexcept { sharedRuns = runs; }
+
+    /** How many runs were taken from other splitters since construction. */
+    std::uint64_t getNumRunsTaken() const noexcept { return numRunsTaken; }
+
     //==============================================================================
     /** The crossover's ramped frequency (Hz) as of the last sample processed. */
     float getCrossoverFrequency (int index) const noexcept { return ramps[static_cast<std::size_t> (index)].getCurrentValue(); }
@@ -100,6 +115,13 @@ private:
     /** Runs the next samples from `start` (up to maxRunLength, or a batch's length while ramps
         run) through the tree into bandFrames and returns how many. */
     int splitIntoBands (float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept;
+
+    /** Runs the frames gathered in inputFrames (up to `maxLength` of them) through the tree into
+        bandFrames and returns how many. */
+    int runTree (int maxLength) noexcept;
+
+    SplitterState getState (int requestedLength) const noexcept;
+    void setState (const SplitterState& state) noexcept;
 
     template <int numChannels, typename BandSwitches>
     void writeSumOfBands (float* const* channels, int start, int length, BandSwitches& isBandOn) noexcept
@@ -141,6 +163,8 @@ private:
     bool designsAreCurrent = false;
 
     DesignBatch batch;
+    SharedRuns* sharedRuns = nullptr;
+    std::uint64_t numRunsTaken = 0;
     std::array<StereoFrame, maxRunLength> inputFrames {};
     std::array<BandFrame, maxRunLength> bandFrames {};
 };

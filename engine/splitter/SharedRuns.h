@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/tree/BandTree.h"
+#include "engine/splitter/LinearRamp.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace zenvar
+{
+
+/** What a run of a BandSplitter's tree depends on, besides its input frames, and what the run
+    leaves behind: the filters' state, the crossovers' designs and ramps, and the run it was asked
+    for. Two splitters in equal states (compared bit for bit) given equal frames produce equal
+    bands and equal states after. */
+struct SplitterState
+{
+    BandTree::PackedSections sections;
+    std::array<ButterworthDesign, numCrossovers> designs;
+    std::array<LinearRamp, numCrossovers> ramps;
+    float sampleRate;
+    std::int32_t designsAreCurrent;
+    std::int32_t laneWidth;
+    std::int32_t requestedLength;
+    std::int32_t unused; // keeps the struct free of padding, so that it compares as bytes
+
+    bool isSameAs (const SplitterState& other) const noexcept;
+    std::uint64_t fingerprint() const noexcept;
+};
+
+//==============================================================================
+/** Runs of the band tree that splitters in one process offer each other.
+
+    Linked instances on copies of one track (four instances splitting one source) feed their
+    splitters the same frames, ramp the same crossovers and so hold the same state sample for
+    sample: each would compute the very same bands. The first to reach a run offers its result
+    here; the others find it, take the bands and the state after it, and skip the tree. A run is
+    taken only when the state before it and every input frame are bit for bit those it was
+    computed from, so taking one gives exactly the bands computing it would.
+
+    Thread protocol, without locks or waiting: each slot has a count of its users, -1 while a
+    writer fills it. A reader enters with a compare-and-swap from n >= 0 to n + 1 (acquire) and
+    leaves with a decrement (release); a writer enters only an idle slot, from 0 to -1 (acquire),
+    and leaves by storing 0 (release). So a slot's contents are written only while nobody reads
+    them, and a reader sees them whole. A busy slot is skipped: an offer then goes elsewhere or is
+    dropped, and a lookup misses and the splitter computes the run itself. The fingerprint beside
+    the count (relaxed) only spares lookups the compare-and-swap on slots that cannot match.
+*/
+class SharedRuns
+{
+public:
+    /** Slots for the runs of one block of 8192 samples (or of several instances' smaller
+        blocks) to wait for the instances that follow. */
+    static constexpr int numSlots = 32;
+    static constexpr int maxRunLength = 256;
+
+    SharedRuns() = default;
+    SharedRuns (const SharedRuns&) = delete;
+    SharedRuns& operator= (const SharedRuns&) = delete;
+
+    /** Looks for the run that started from `before` with `input` (at least as many frames as
+        the run took: before.requestedLength). When there is one, copies its bands into `bands`,
+        its state after it into `after` and returns its length; otherwise returns 0.
+        [any thread; never waits] */
+    int take (const SplitterState& before, const StereoFrame* input, BandFrame* bands, SplitterState& after) noexcept;
+
+    /** Offers a run of `length` frames that went from `before` to `after` with these input
+        frames and bands. Dropped when the slots it may use are busy. [any thread; never waits] */
+    void offer (const SplitterState& before, const SplitterState& after, const StereoFrame* input, const BandFrame* bands, int length) noexcept;
+
+private:
+    struct alignas (64) Slot
+    {
+        std::atomic<std::int32_t> users { 0 };
+        std::atomic<std::uint64_t> fingerprint { 0 };
+        SplitterState before;
+        SplitterState after;
+        int length = 0;
+        std::array<StereoFrame, maxRunLength> input {};
+        std::array<BandFrame, maxRunLength> bands {};
+    };
+
+    static std::uint64_t fingerprintOf (const SplitterState& before, const StereoFrame* input) noexcept;
+
+    std::array<Slot, numSlots> slots;
+    std::atomic<std::uint32_t> nextSlot { 0 };
+};
+
+} // namespace zenvar
