@@ -7,7 +7,8 @@
 #      fuzzer, for ZENVAR_FUZZ_SECONDS each (default 60);
 #   2. clang with ThreadSanitizer: the concurrency stress test, the CLAP plug-in's threaded and
 #      editor tests (the CLAP module and its host-level suite link the plug-in code built anyway),
-#      and zenvar-split's block hand-over between its threads.
+#      the runs that splitters on several threads share, and zenvar-split's block hand-over
+#      between its threads.
 # Each build holds only what its run needs (no benchmarks, no tools but zenvar-split's input path,
 # which the input fuzzer links) and prints its wall time.
 # ZENVAR_JOBS sets the number of parallel jobs (default: the number of cores).
@@ -48,8 +49,9 @@ awk -v stage="$ZENVAR_STAGE" '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /^Done [
 
 echo "[$ZENVAR_STAGE] ThreadSanitizer in $tsan_dir"
 step "TSan configure" cmake -S . -B "$tsan_dir" "${common_options[@]}" -DZENVAR_SANITIZE=thread
-step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests ZenvarClapBundleTests ZenvarSplitPipelineTests
+step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests ZenvarClapBundleTests ZenvarSplitPipelineTests ZenvarEngineTests
 step "TSan stress test" with_display "$tsan_dir/tests/reliability/ZenvarReliabilityTests" --gtest_filter='ConcurrencyStressTest.*'
+step "TSan runs shared between splitters" "$tsan_dir/tests/engine/ZenvarEngineTests" --gtest_filter='SharedRuns.*'
 step "TSan zenvar-split block hand-over" "$tsan_dir/tests/tools/split/ZenvarSplitPipelineTests"
 step "TSan CLAP threads and editor" with_display "$tsan_dir/tests/plugin/clap/ZenvarClapBundleTests" \
     --gtest_filter='ClapConcurrencyTest.*:ClapEditorTest.*'
