@@ -1,6 +1,8 @@
 // The whole four-band split as a host runs it: the built VST3 bundle loaded through JUCE's VST3
 // hosting, four instances in link group 0 (one band each) on copies of one stereo source, 512-frame
-// blocks at 48 kHz. Each benchmark iteration runs 16 blocks whose copies of the source were made
+// blocks at 48 kHz. The copies let the instances share their work (each stretch of a block is
+// computed once); the "FourSources" variants give each instance a source of its own, so that each
+// computes everything itself. Each benchmark iteration runs 16 blocks whose copies of the source were made
 // beforehand, so that only the instances' process calls are timed. The time is the processor time
 // of the calling thread where the system has such a clock (other programs on the machine do not
 // count; reading it costs a system call, hence the 16 blocks per reading). The "frame" counter is
@@ -78,14 +80,14 @@ public:
 
     juce::AudioPluginInstance& getInstance (int index) { return *instances[static_cast<size_t> (index)]; }
 
-    /** Runs blocksPerIteration blocks of `source` through every instance, each on its own copy,
-        calling `automate (block number)` before each block, and returns the time this took, in
-        seconds, leaving out the copying. */
+    /** Runs blocksPerIteration blocks through every instance, instance i on a copy of
+        `sources[i % sources.size()]`, calling `automate (block number)` before each block, and
+        returns the time this took, in seconds, leaving out the copying. */
     template <typename Automation>
-    double processBlocks (const juce::AudioBuffer<float>& source, int firstBlock, Automation& automate)
+    double processBlocks (const std::vector<juce::AudioBuffer<float>>& sources, int firstBlock, Automation& automate)
     {
-        for (auto& buffer : buffers)
-            buffer.makeCopyOf (source, true);
+        for (size_t i = 0; i < buffers.size(); ++i)
+            buffers[i].makeCopyOf (sources[i % instances.size() % sources.size()], true);
 
         const auto start = getThreadSeconds();
 
@@ -112,9 +114,10 @@ void reportPerFrame (benchmark::State& state)
     state.counters["frame"] = benchmark::Counter (blocksPerIteration * blockLength, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-/** Times the split; `automate` (given the block number) may move parameters before each block. */
+/** Times the split on `numSources` sources (1: copies of one); `automate` (given the block
+    number) may move parameters before each block. */
 template <typename Automation>
-void runHostedSplit (benchmark::State& state, Automation&& automate)
+void runHostedSplit (benchmark::State& state, int numSources, Automation&& automate)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     HostedSplit split;
@@ -125,37 +128,42 @@ void runHostedSplit (benchmark::State& state, Automation&& automate)
         return;
     }
 
-    const auto source = zenvar::test::makeNoise (2, blockLength, 3);
+    std::vector<juce::AudioBuffer<float>> sources;
+
+    for (int i = 0; i < numSources; ++i)
+        sources.push_back (zenvar::test::makeNoise (2, blockLength, 3 + i));
+
     int block = 0;
 
     for (auto _ : state)
     {
-        state.SetIterationTime (split.processBlocks (source, block, automate));
+        state.SetIterationTime (split.processBlocks (sources, block, automate));
         block += blocksPerIteration;
     }
 
     reportPerFrame (state);
 }
 
-void hostedFourInstanceSplitStatic (benchmark::State& state)
+/** Crossover 2 swept up and down by the host on the first instance, a new value every block; the
+    instance passes it to the other three, and all four ramp all the time. */
+void sweepCrossover2 (HostedSplit& split, int block)
 {
-    runHostedSplit (state, [] (HostedSplit&, int) {});
+    const auto value = 0.3f + 0.15f * std::sin (static_cast<float> (block) * 0.05f);
+    split.getInstance (0).getParameters()[1]->setValue (value);
 }
 
-void hostedFourInstanceSplitAutomated (benchmark::State& state)
-{
-    // Crossover 2 swept up and down by the host on the first instance, a new value every block;
-    // the instance passes it to the other three, and all four ramp all the time.
-    runHostedSplit (state, [] (HostedSplit& split, int block)
-    {
-        const auto value = 0.3f + 0.15f * std::sin (static_cast<float> (block) * 0.05f);
-        split.getInstance (0).getParameters()[1]->setValue (value);
-    });
-}
+void holdCrossovers (HostedSplit&, int) {}
+
+void hostedFourInstanceSplitStatic (benchmark::State& state) { runHostedSplit (state, 1, holdCrossovers); }
+void hostedFourInstanceSplitAutomated (benchmark::State& state) { runHostedSplit (state, 1, sweepCrossover2); }
+void hostedFourInstanceSplitStaticFourSources (benchmark::State& state) { runHostedSplit (state, numBands, holdCrossovers); }
+void hostedFourInstanceSplitAutomatedFourSources (benchmark::State& state) { runHostedSplit (state, numBands, sweepCrossover2); }
 } // namespace
 
 BENCHMARK (hostedFourInstanceSplitStatic)->UseManualTime();
 BENCHMARK (hostedFourInstanceSplitAutomated)->UseManualTime();
+BENCHMARK (hostedFourInstanceSplitStaticFourSources)->UseManualTime();
+BENCHMARK (hostedFourInstanceSplitAutomatedFourSources)->UseManualTime();
 
 int main (int argc, char** argv)
 {
