@@ -90,7 +90,7 @@ public:
     /** The runs that members of a link group offer each other (see zenvar::SharedRuns), shared by
         every group: a run is only ever taken by a splitter in the very state it started from.
         [any thread] */
-    zenvar::SharedRuns& getSharedRuns() noexcept { return sharedRuns; }
+    zenvar::SharedRuns& getSharedRuns() noexcept { return *sharedRuns; }
 
     //==============================================================================
     /** A copy of a group's members in joining order (empty for a missing group).
@@ -150,7 +150,8 @@ private:
     std::atomic<int> readEpoch { 0 };
     mutable std::array<std::atomic<int>, 2> readersInEpoch {};
 
-    zenvar::SharedRuns sharedRuns;
+    // On the heap: the slots are large and aligned to cache lines, more than a stack may give.
+    std::unique_ptr<zenvar::SharedRuns> sharedRuns = std::make_unique<zenvar::SharedRuns>();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorPool)
 };

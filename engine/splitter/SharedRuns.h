@@ -46,6 +46,8 @@ struct SplitterState
     them, and a reader sees them whole. A busy slot is skipped: an offer then goes elsewhere or is
     dropped, and a lookup misses and the splitter computes the run itself. The fingerprint beside
     the count (relaxed) only spares lookups the compare-and-swap on slots that cannot match.
+
+    The slots take about 360 kB, aligned to cache lines: keep the object on the heap.
 */
 class SharedRuns
 {

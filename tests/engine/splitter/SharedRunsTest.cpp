@@ -96,13 +96,13 @@ TEST (SharedRuns, FourSplittersOnOneTrackComputeOnceAndSoundAsAlone)
 {
     const auto track = makeTrack (60, 1);
     const auto expected = soundAlone (track, 48000.0);
-    SharedRuns runs;
+    const auto runs = std::make_unique<SharedRuns>();
     std::array<BandSplitter, 4> splitters;
 
     for (auto& splitter : splitters)
     {
         splitter.prepare (48000.0);
-        splitter.shareRunsWith (&runs);
+        splitter.shareRunsWith (runs.get());
     }
 
     for (size_t b = 0; b < track.size(); ++b)
@@ -164,10 +164,10 @@ TEST (SharedRuns, ARunIsTakenOnlyFromTheSameStateAndFrames)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.difference);
-        SharedRuns runs;
+        const auto runs = std::make_unique<SharedRuns>();
         BandSplitter first;
         first.prepare (48000.0);
-        first.shareRunsWith (&runs);
+        first.shareRunsWith (runs.get());
 
         for (const auto& block : track)
             process (first, block, 0);
@@ -179,7 +179,7 @@ TEST (SharedRuns, ARunIsTakenOnlyFromTheSameStateAndFrames)
         alone.prepare (48000.0);
         c.setUp (second);
         c.setUp (alone);
-        second.shareRunsWith (&runs);
+        second.shareRunsWith (runs.get());
 
         for (const auto& block : otherTrack)
             ASSERT_TRUE (identical (process (second, block, 1), process (alone, block, 1)));
@@ -195,7 +195,7 @@ TEST (SharedRuns, SplittersOnSeveralThreadsTakeOnlyWholeRuns)
     // ThreadSanitizer, this also checks the slots' protocol.
     const auto track = makeTrack (400, 3);
     const auto expected = soundAlone (track, 44100.0);
-    SharedRuns runs;
+    const auto runs = std::make_unique<SharedRuns>();
     std::array<bool, 4> allIdentical {};
     std::array<std::uint64_t, 4> taken {};
     std::vector<std::thread> threads;
@@ -206,7 +206,7 @@ TEST (SharedRuns, SplittersOnSeveralThreadsTakeOnlyWholeRuns)
         {
             BandSplitter splitter;
             splitter.prepare (44100.0);
-            splitter.shareRunsWith (&runs);
+            splitter.shareRunsWith (runs.get());
             auto same = true;
 
             for (size_t b = 0; b < track.size(); ++b)
