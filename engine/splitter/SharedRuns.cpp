@@ -51,11 +51,12 @@ int SharedRuns::take (const SplitterState& before, const StereoFrame* input, Ban
 {
     const auto fingerprint = fingerprintOf (before, input);
 
-    for (auto& slot : slots)
+    for (std::size_t i = 0; i < slots.size(); ++i)
     {
-        if (slot.fingerprint.load (std::memory_order_relaxed) != fingerprint)
+        if (fingerprints[i].load (std::memory_order_relaxed) != fingerprint)
             continue;
 
+        auto& slot = slots[i];
         auto users = slot.users.load (std::memory_order_relaxed);
 
         do
@@ -69,7 +70,7 @@ int SharedRuns::take (const SplitterState& before, const StereoFrame* input, Ban
 
         // Inside the slot: nobody writes it until we leave.
         const auto length = slot.length;
-        const auto matches = slot.fingerprint.load (std::memory_order_relaxed) == fingerprint && slot.before.isSameAs (before)
+        const auto matches = fingerprints[i].load (std::memory_order_relaxed) == fingerprint && slot.before.isSameAs (before)
                              && length > 0 && length <= before.requestedLength
                              && std::memcmp (slot.input.data(), input, sizeof (StereoFrame) * static_cast<std::size_t> (length)) == 0;
 
@@ -96,19 +97,20 @@ void SharedRuns::offer (const SplitterState& before, const SplitterState& after,
     // The slots are filled in turn, so the oldest run makes way; a busy one is passed over once.
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        auto& slot = slots[nextSlot.fetch_add (1, std::memory_order_relaxed) % numSlots];
+        const auto i = nextSlot.fetch_add (1, std::memory_order_relaxed) % numSlots;
+        auto& slot = slots[i];
         std::int32_t idle = 0;
 
         if (! slot.users.compare_exchange_strong (idle, -1, std::memory_order_acquire, std::memory_order_relaxed))
             continue;
 
-        slot.fingerprint.store (0, std::memory_order_relaxed);
+        fingerprints[i].store (0, std::memory_order_relaxed);
         slot.before = before;
         slot.after = after;
         slot.length = length;
         std::memcpy (slot.input.data(), input, sizeof (StereoFrame) * static_cast<std::size_t> (length));
         std::memcpy (slot.bands.data(), bands, sizeof (BandFrame) * static_cast<std::size_t> (length));
-        slot.fingerprint.store (fingerprintOf (before, input), std::memory_order_relaxed);
+        fingerprints[i].store (fingerprintOf (before, input), std::memory_order_relaxed);
         slot.users.store (0, std::memory_order_release);
         return;
     }

@@ -45,7 +45,8 @@ struct SplitterState
     and leaves by storing 0 (release). So a slot's contents are written only while nobody reads
     them, and a reader sees them whole. A busy slot is skipped: an offer then goes elsewhere or is
     dropped, and a lookup misses and the splitter computes the run itself. The fingerprint beside
-    the count (relaxed) only spares lookups the compare-and-swap on slots that cannot match.
+    the count (relaxed, kept apart from the slots) only spares lookups the compare-and-swap on slots
+    that cannot match.
 
     The slots take about 360 kB, aligned to cache lines: keep the object on the heap.
 */
@@ -75,7 +76,6 @@ private:
     struct alignas (64) Slot
     {
         std::atomic<std::int32_t> users { 0 };
-        std::atomic<std::uint64_t> fingerprint { 0 };
         SplitterState before;
         SplitterState after;
         int length = 0;
@@ -85,6 +85,9 @@ private:
 
     static std::uint64_t fingerprintOf (const SplitterState& before, const StereoFrame* input) noexcept;
 
+    /** Each slot's fingerprint, 0 while it holds no run: side by side, so that a lookup reads a
+        few cache lines rather than one per slot. */
+    alignas (64) std::array<std::atomic<std::uint64_t>, numSlots> fingerprints {};
     std::array<Slot, numSlots> slots;
     std::atomic<std::uint32_t> nextSlot { 0 };
 };
