@@ -59,34 +59,46 @@ int BandSplitter::splitIntoBands (float* const* channels, int numChannels, int s
         inputFrames[static_cast<std::size_t> (n)].channels = { left, right };
     }
 
+    runBands = bandFrames.data();
+
     if (sharedRuns == nullptr)
-        return runTree (maxLength);
+        return runTree (maxLength, bandFrames.data());
 
     const auto before = getState (maxLength);
+    const auto fingerprint = SharedRuns::fingerprintOf (before, inputFrames.data());
     SplitterState after;
 
-    if (const auto length = sharedRuns->take (before, inputFrames.data(), bandFrames.data(), after); length > 0)
+    if (const auto length = sharedRuns->take (fingerprint, before, inputFrames.data(), bandFrames.data(), after); length > 0)
     {
         setState (after);
         ++numRunsTaken;
         return length;
     }
 
-    const auto length = runTree (maxLength);
-    sharedRuns->offer (before, getState (maxLength), inputFrames.data(), bandFrames.data(), length);
+    // Computed straight into a shared slot where one is free, so offering the run costs no copy
+    // of its bands.
+    auto* bands = sharedRuns->claim (lease);
+    const auto length = runTree (maxLength, bands != nullptr ? bands : bandFrames.data());
+
+    if (bands != nullptr)
+    {
+        sharedRuns->publish (lease, fingerprint, before, getState (maxLength), inputFrames.data(), length);
+        runBands = bands;
+    }
+
     return length;
 }
 
-int BandSplitter::runTree (int maxLength) noexcept
+int BandSplitter::runTree (int maxLength, BandFrame* bands) noexcept
 {
     if (! needsDesign())
     {
-        tree.process (inputFrames.data(), bandFrames.data(), maxLength, designs);
+        tree.process (inputFrames.data(), bands, maxLength, designs);
         return maxLength;
     }
 
     designBatch (maxLength);
-    tree.process (inputFrames.data(), bandFrames.data(), batch);
+    tree.process (inputFrames.data(), bands, batch);
 
     // Between runs the filters hold the designs of the last sample processed, as ReferenceBandSplitter's
     // do.

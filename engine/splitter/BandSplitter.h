@@ -83,6 +83,9 @@ public:
             else if (numChannels == 1)
                 writeSumOfBands<1> (channels, start, length, isBandOn);
 
+            if (lease.isHeld())
+                sharedRuns->release (lease);
+
             start += length;
         }
     }
@@ -113,12 +116,13 @@ public:
 private:
     //==============================================================================
     /** Runs the next samples from `start` (up to maxRunLength, or a batch's length while ramps
-        run) through the tree into bandFrames and returns how many. */
+        run) through the tree, or takes them from the shared runs, and returns how many; their
+        bands are then at runBands. */
     int splitIntoBands (float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept;
 
     /** Runs the frames gathered in inputFrames (up to `maxLength` of them) through the tree into
-        bandFrames and returns how many. */
-    int runTree (int maxLength) noexcept;
+        `bands` and returns how many. */
+    int runTree (int maxLength, BandFrame* bands) noexcept;
 
     SplitterState getState (int requestedLength) const noexcept;
     void setState (const SplitterState& state) noexcept;
@@ -128,7 +132,7 @@ private:
     {
         for (int n = 0; n < length; ++n)
         {
-            const auto& bands = bandFrames[static_cast<std::size_t> (n)];
+            const auto& bands = runBands[n];
 
             for (int channel = 0; channel < numChannels; ++channel)
             {
@@ -165,8 +169,14 @@ private:
     DesignBatch batch;
     SharedRuns* sharedRuns = nullptr;
     std::uint64_t numRunsTaken = 0;
+
+    /** The shared slot a computed run went into, held until its bands are summed. */
+    SharedRuns::Lease lease;
     std::array<StereoFrame, maxRunLength> inputFrames {};
     std::array<BandFrame, maxRunLength> bandFrames {};
+
+    /** The bands of the run being summed: bandFrames, or the shared slot it was computed into. */
+    const BandFrame* runBands = nullptr;
 };
 
 } // namespace zenvar

@@ -19,20 +19,25 @@ bool SplitterState::isSameAs (const SplitterState& other) const noexcept
 
 std::uint64_t SplitterState::fingerprint() const noexcept
 {
-    // A multiply-rotate hash over the state's words: cheap beside a run, and a changed bit
-    // anywhere changes it.
-    std::uint64_t hash = 0x9e3779b97f4a7c15u;
+    // Four multiply-xor chains over the state's words, side by side so that they overlap: cheap
+    // beside a run, and a changed bit anywhere changes the result.
+    constexpr auto numWords = sizeof (SplitterState) / sizeof (std::uint64_t);
+    static_assert (numWords % 4 == 0);
+    std::array<std::uint64_t, 4> hashes { 1, 2, 3, 4 };
     const auto* bytes = reinterpret_cast<const unsigned char*> (this);
 
-    for (std::size_t offset = 0; offset < sizeof (SplitterState); offset += sizeof (std::uint64_t))
+    for (std::size_t word = 0; word < numWords; word += 4)
     {
-        std::uint64_t word;
-        std::memcpy (&word, bytes + offset, sizeof (word));
-        hash = (hash ^ word) * 0xff51afd7ed558ccdu;
-        hash ^= hash >> 29;
+        for (std::size_t lane = 0; lane < 4; ++lane)
+        {
+            std::uint64_t value;
+            std::memcpy (&value, bytes + (word + lane) * sizeof (value), sizeof (value));
+            hashes[lane] = (hashes[lane] ^ value) * 0xff51afd7ed558ccdu;
+            hashes[lane] ^= hashes[lane] >> 29;
+        }
     }
 
-    return hash;
+    return ((hashes[0] * 0x9e3779b97f4a7c15u) ^ hashes[1]) * 0xc4ceb9fe1a85ec53u + (hashes[2] ^ (hashes[3] >> 7));
 }
 
 std::uint64_t SharedRuns::fingerprintOf (const SplitterState& before, const StereoFrame* input) noexcept
@@ -47,10 +52,8 @@ std::uint64_t SharedRuns::fingerprintOf (const SplitterState& before, const Ster
     return hash == 0 ? 1 : hash;
 }
 
-int SharedRuns::take (const SplitterState& before, const StereoFrame* input, BandFrame* bands, SplitterState& after) noexcept
+int SharedRuns::take (std::uint64_t fingerprint, const SplitterState& before, const StereoFrame* input, BandFrame* bands, SplitterState& after) noexcept
 {
-    const auto fingerprint = fingerprintOf (before, input);
-
     for (std::size_t i = 0; i < slots.size(); ++i)
     {
         if (fingerprints[i].load (std::memory_order_relaxed) != fingerprint)
@@ -89,31 +92,59 @@ int SharedRuns::take (const SplitterState& before, const StereoFrame* input, Ban
     return 0;
 }
 
-void SharedRuns::offer (const SplitterState& before, const SplitterState& after, const StereoFrame* input, const BandFrame* bands, int length) noexcept
+BandFrame* SharedRuns::claim (Lease& lease) noexcept
 {
-    if (length <= 0 || length > maxRunLength)
-        return;
-
     // The slots are filled in turn, so the oldest run makes way; a busy one is passed over once.
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         const auto i = nextSlot.fetch_add (1, std::memory_order_relaxed) % numSlots;
-        auto& slot = slots[i];
         std::int32_t idle = 0;
 
-        if (! slot.users.compare_exchange_strong (idle, -1, std::memory_order_acquire, std::memory_order_relaxed))
-            continue;
-
-        fingerprints[i].store (0, std::memory_order_relaxed);
-        slot.before = before;
-        slot.after = after;
-        slot.length = length;
-        std::memcpy (slot.input.data(), input, sizeof (StereoFrame) * static_cast<std::size_t> (length));
-        std::memcpy (slot.bands.data(), bands, sizeof (BandFrame) * static_cast<std::size_t> (length));
-        fingerprints[i].store (fingerprintOf (before, input), std::memory_order_relaxed);
-        slot.users.store (0, std::memory_order_release);
-        return;
+        if (slots[i].users.compare_exchange_strong (idle, -1, std::memory_order_acquire, std::memory_order_relaxed))
+        {
+            // Its old run is going: no lookup may enter for it any more.
+            fingerprints[i].store (0, std::memory_order_relaxed);
+            slots[i].length = 0;
+            lease.slot = static_cast<int> (i);
+            return slots[i].bands.data();
+        }
     }
+
+    return nullptr;
+}
+
+void SharedRuns::publish (const Lease& lease, std::uint64_t fingerprint, const SplitterState& before, const SplitterState& after,
+                          const StereoFrame* input, int length) noexcept
+{
+    if (! lease.isHeld() || length <= 0 || length > maxRunLength)
+        return;
+
+    const auto i = static_cast<std::size_t> (lease.slot);
+    auto& slot = slots[i];
+    slot.before = before;
+    slot.after = after;
+    slot.length = length;
+    std::memcpy (slot.input.data(), input, sizeof (StereoFrame) * static_cast<std::size_t> (length));
+    fingerprints[i].store (fingerprint, std::memory_order_relaxed);
+
+    // From writer to reader: lookups may enter beside us now.
+    slot.users.store (1, std::memory_order_release);
+}
+
+void SharedRuns::release (Lease& lease) noexcept
+{
+    if (! lease.isHeld())
+        return;
+
+    auto& slot = slots[static_cast<std::size_t> (lease.slot)];
+    lease.slot = -1;
+
+    // Still the writer (never published): the slot holds no run, so it goes back idle; else we
+    // leave as its reader.
+    if (slot.users.load (std::memory_order_relaxed) < 0)
+        slot.users.store (0, std::memory_order_release);
+    else
+        slot.users.fetch_sub (1, std::memory_order_release);
 }
 
 } // namespace zenvar

@@ -42,11 +42,11 @@ struct SplitterState
     Thread protocol, without locks or waiting: each slot has a count of its users, -1 while a
     writer fills it. A reader enters with a compare-and-swap from n >= 0 to n + 1 (acquire) and
     leaves with a decrement (release); a writer enters only an idle slot, from 0 to -1 (acquire),
-    and leaves by storing 0 (release). So a slot's contents are written only while nobody reads
-    them, and a reader sees them whole. A busy slot is skipped: an offer then goes elsewhere or is
-    dropped, and a lookup misses and the splitter computes the run itself. The fingerprint beside
-    the count (relaxed, kept apart from the slots) only spares lookups the compare-and-swap on slots
-    that cannot match.
+    and, once the run is in it, becomes its reader by storing 1 (release). So a slot's contents are
+    written only while nobody reads them, and a reader sees them whole. A busy slot is skipped: a
+    writer then computes into its own buffers and offers nothing, and a lookup misses and the
+    splitter computes the run itself. The fingerprints (relaxed, kept apart from the slots) only
+    spare lookups the compare-and-swap on slots that cannot match.
 
     The slots take about 360 kB, aligned to cache lines: keep the object on the heap.
 */
@@ -62,15 +62,39 @@ public:
     SharedRuns (const SharedRuns&) = delete;
     SharedRuns& operator= (const SharedRuns&) = delete;
 
+    /** What identifies a run in a lookup: its state before and its first frame, hashed. */
+    static std::uint64_t fingerprintOf (const SplitterState& before, const StereoFrame* input) noexcept;
+
     /** Looks for the run that started from `before` with `input` (at least as many frames as
         the run took: before.requestedLength). When there is one, copies its bands into `bands`,
         its state after it into `after` and returns its length; otherwise returns 0.
         [any thread; never waits] */
-    int take (const SplitterState& before, const StereoFrame* input, BandFrame* bands, SplitterState& after) noexcept;
+    int take (std::uint64_t fingerprint, const SplitterState& before, const StereoFrame* input, BandFrame* bands, SplitterState& after) noexcept;
 
-    /** Offers a run of `length` frames that went from `before` to `after` with these input
-        frames and bands. Dropped when the slots it may use are busy. [any thread; never waits] */
-    void offer (const SplitterState& before, const SplitterState& after, const StereoFrame* input, const BandFrame* bands, int length) noexcept;
+    //==============================================================================
+    /** A slot held by one writer, from claim() to release(). */
+    class Lease
+    {
+    public:
+        bool isHeld() const noexcept { return slot >= 0; }
+
+    private:
+        friend class SharedRuns;
+        int slot = -1;
+    };
+
+    /** Claims the oldest idle slot for a run about to be computed and returns where its bands go,
+        or null (and holds nothing) when the slots to try are busy. [any thread; never waits] */
+    BandFrame* claim (Lease& lease) noexcept;
+
+    /** Makes the run computed into the claimed slot's bands, `length` frames that went from
+        `before` to `after` with these input frames, available to lookups. The writer keeps
+        reading the bands until release(). */
+    void publish (const Lease& lease, std::uint64_t fingerprint, const SplitterState& before, const SplitterState& after,
+                  const StereoFrame* input, int length) noexcept;
+
+    /** Lets go of the slot (published or not: an unpublished one holds no run). */
+    void release (Lease& lease) noexcept;
 
 private:
     struct alignas (64) Slot
@@ -82,8 +106,6 @@ private:
         std::array<StereoFrame, maxRunLength> input {};
         std::array<BandFrame, maxRunLength> bands {};
     };
-
-    static std::uint64_t fingerprintOf (const SplitterState& before, const StereoFrame* input) noexcept;
 
     /** Each slot's fingerprint, 0 while it holds no run: side by side, so that a lookup reads a
         few cache lines rather than one per slot. */
