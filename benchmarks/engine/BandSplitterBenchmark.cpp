@@ -52,14 +52,21 @@ private:
     std::array<float*, 2> pointers { working[0].data(), working[1].data() };
 };
 
-/** Band switches as the processor reads them: relaxed atomics, decoded per read. */
+/** Band switches as the processor reads them: relaxed atomics (the parameters' values), decoded
+    once per block into plain values that the engine asks per band and sample. */
 struct BandSwitches
 {
     std::array<std::atomic<float>, 4> values { 1.0f, 0.0f, 0.0f, 0.0f };
 
-    bool operator() (int band) const noexcept
+    /** The switches for the next block. */
+    auto read() const noexcept
     {
-        return zenvar::isBandSwitchOn (values[static_cast<size_t> (band)].load (std::memory_order_relaxed));
+        std::array<bool, 4> isOn {};
+
+        for (size_t band = 0; band < isOn.size(); ++band)
+            isOn[band] = zenvar::isBandSwitchOn (values[band].load (std::memory_order_relaxed));
+
+        return [isOn] (int band) { return isOn[static_cast<size_t> (band)]; };
     }
 };
 
@@ -93,7 +100,7 @@ void runEngineStatic (benchmark::State& state, zenvar::LaneWidth laneWidth, int 
 
     for (auto _ : state)
     {
-        engine.process (block.refill(), numChannels, blockLength, switches);
+        engine.process (block.refill(), numChannels, blockLength, switches.read());
         benchmark::ClobberMemory();
     }
 
@@ -128,7 +135,7 @@ void engineStaticWithAnalysisFeed (benchmark::State& state)
     {
         auto* channels = block.refill();
         feed.pushBlock (channels, 2, blockLength);
-        engine.process (channels, 2, blockLength, switches);
+        engine.process (channels, 2, blockLength, switches.read());
         benchmark::ClobberMemory();
     }
 
@@ -153,7 +160,7 @@ void runEngineRamping (benchmark::State& state, zenvar::LaneWidth laneWidth)
         for (int i = 0; i < 3; ++i)
             engine.setCrossoverTarget (i, targets[static_cast<size_t> (i)]);
 
-        engine.process (block.refill(), 2, blockLength, switches);
+        engine.process (block.refill(), 2, blockLength, switches.read());
         benchmark::ClobberMemory();
     }
 
@@ -311,7 +318,7 @@ void referenceBandSplitter (benchmark::State& state)
 
     for (auto _ : state)
     {
-        reference.process (block.refill(), 2, blockLength, switches);
+        reference.process (block.refill(), 2, blockLength, switches.read());
         benchmark::ClobberMemory();
     }
 
