@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zenvar
 {
@@ -64,25 +65,46 @@ int BandSplitter::splitIntoBands (float* const* channels, int numChannels, int s
     if (sharedRuns == nullptr)
         return runTree (maxLength, bandFrames.data());
 
+    return shareRun (maxLength);
+}
+
+int BandSplitter::shareRun (int maxLength) noexcept
+{
+    // After a long while without sharing, only some runs are looked up and offered: the same
+    // runs in every splitter, chosen by their first frame, so that a splitter that offers now and
+    // then and one that looks now and then still meet.
+    const auto isSampled = isSampledRun();
+    const auto lookingUp = runsSinceLastTaken++ < runsBeforeLookingLess || isSampled;
+    const auto offering = blocksWithoutTakers < blocksBeforeOfferingLess || isSampled;
+
+    if (! lookingUp && ! offering)
+        return runTree (maxLength, bandFrames.data());
+
     const auto before = getState (maxLength);
     const auto fingerprint = SharedRuns::fingerprintOf (before, inputFrames.data());
-    SplitterState after;
 
-    if (const auto length = sharedRuns->take (fingerprint, before, inputFrames.data(), bandFrames.data(), after); length > 0)
+    if (lookingUp)
     {
-        setState (after);
-        ++numRunsTaken;
-        return length;
+        SplitterState after;
+
+        if (const auto length = sharedRuns->take (fingerprint, before, inputFrames.data(), bandFrames.data(), after); length > 0)
+        {
+            setState (after);
+            ++numRunsTaken;
+            runsSinceLastTaken = 0;
+            return length;
+        }
     }
 
     // Computed straight into a shared slot where one is free, so offering the run costs no copy
     // of its bands.
-    auto* bands = sharedRuns->claim (lease);
+    auto* bands = offering ? sharedRuns->claim (lease) : nullptr;
     const auto length = runTree (maxLength, bands != nullptr ? bands : bandFrames.data());
 
     if (bands != nullptr)
     {
         sharedRuns->publish (lease, fingerprint, before, getState (maxLength), inputFrames.data(), length);
+        hasOfferedThisBlock = true;
         runBands = bands;
     }
 
@@ -107,6 +129,24 @@ int BandSplitter::runTree (int maxLength, BandFrame* bands) noexcept
 
     designsAreCurrent = true;
     return batch.length;
+}
+
+bool BandSplitter::isSampledRun() const noexcept
+{
+    // One run in sixteen, as a hash of the first frame's bits picks them.
+    std::uint64_t frame;
+    std::memcpy (&frame, inputFrames[0].channels.data(), sizeof (frame));
+    return ((frame * 0x9e3779b97f4a7c15u) >> 60) == 0;
+}
+
+void BandSplitter::noteWhetherOffersAreTaken() noexcept
+{
+    // Judged a block later: the instances that take a run usually run after the one that offers it.
+    if (sharedRuns == nullptr || ! hasOfferedThisBlock)
+        return;
+
+    blocksWithoutTakers = sharedRuns->wasTaken (lease) ? 0 : blocksWithoutTakers + 1;
+    hasOfferedThisBlock = false;
 }
 
 SplitterState BandSplitter::getState (int requestedLength) const noexcept

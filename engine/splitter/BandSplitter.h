@@ -74,6 +74,8 @@ public:
     template <typename BandSwitches>
     void process (float* const* channels, int numChannels, int numSamples, BandSwitches&& isBandOn) noexcept
     {
+        noteWhetherOffersAreTaken();
+
         for (int start = 0; start < numSamples;)
         {
             const auto length = splitIntoBands (channels, numChannels, start, numSamples - start);
@@ -127,6 +129,18 @@ private:
     SplitterState getState (int requestedLength) const noexcept;
     void setState (const SplitterState& state) noexcept;
 
+    /** The next run through the shared runs: taken from them, or computed and offered. */
+    int shareRun (int maxLength) noexcept;
+
+    /** Looking up and offering runs cost a few per cent each. A splitter that has taken nothing
+        for runsBeforeLookingLess runs looks up only the sampled runs, and one whose offers nobody
+        has taken for blocksBeforeOfferingLess blocks (linked instances on different tracks) offers
+        only those; either starts again in full as soon as sharing works. */
+    static constexpr std::uint32_t runsBeforeLookingLess = 64;
+    static constexpr int blocksBeforeOfferingLess = 16;
+    bool isSampledRun() const noexcept;
+    void noteWhetherOffersAreTaken() noexcept;
+
     template <int numChannels, typename BandSwitches>
     void writeSumOfBands (float* const* channels, int start, int length, BandSwitches& isBandOn) noexcept
     {
@@ -170,8 +184,12 @@ private:
     SharedRuns* sharedRuns = nullptr;
     std::uint64_t numRunsTaken = 0;
 
-    /** The shared slot a computed run went into, held until its bands are summed. */
+    /** The shared slot a computed run went into, held until its bands are summed, and then the
+        note of the last run offered. */
     SharedRuns::Lease lease;
+    bool hasOfferedThisBlock = false;
+    int blocksWithoutTakers = 0;
+    std::uint32_t runsSinceLastTaken = 0;
     std::array<StereoFrame, maxRunLength> inputFrames {};
     std::array<BandFrame, maxRunLength> bandFrames {};
 

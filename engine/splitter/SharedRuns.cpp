@@ -81,6 +81,7 @@ int SharedRuns::take (std::uint64_t fingerprint, const SplitterState& before, co
         {
             std::memcpy (bands, slot.bands.data(), sizeof (BandFrame) * static_cast<std::size_t> (length));
             after = slot.after;
+            slot.claimsAndTakes.fetch_add (1, std::memory_order_relaxed);
         }
 
         slot.users.fetch_sub (1, std::memory_order_release);
@@ -105,7 +106,10 @@ BandFrame* SharedRuns::claim (Lease& lease) noexcept
             // Its old run is going: no lookup may enter for it any more.
             fingerprints[i].store (0, std::memory_order_relaxed);
             slots[i].length = 0;
+            lease.claim = static_cast<std::uint32_t> (slots[i].claimsAndTakes.load (std::memory_order_relaxed) >> 32) + 1;
+            slots[i].claimsAndTakes.store (static_cast<std::uint64_t> (lease.claim) << 32, std::memory_order_relaxed);
             lease.slot = static_cast<int> (i);
+            lease.isHolding = true;
             return slots[i].bands.data();
         }
     }
@@ -137,7 +141,7 @@ void SharedRuns::release (Lease& lease) noexcept
         return;
 
     auto& slot = slots[static_cast<std::size_t> (lease.slot)];
-    lease.slot = -1;
+    lease.isHolding = false;
 
     // Still the writer (never published): the slot holds no run, so it goes back idle; else we
     // leave as its reader.
@@ -145,6 +149,15 @@ void SharedRuns::release (Lease& lease) noexcept
         slot.users.store (0, std::memory_order_release);
     else
         slot.users.fetch_sub (1, std::memory_order_release);
+}
+
+bool SharedRuns::wasTaken (const Lease& lease) const noexcept
+{
+    if (lease.slot < 0)
+        return false;
+
+    const auto claimsAndTakes = slots[static_cast<std::size_t> (lease.slot)].claimsAndTakes.load (std::memory_order_relaxed);
+    return (claimsAndTakes >> 32) == lease.claim && (claimsAndTakes & 0xffffffffu) != 0;
 }
 
 } // namespace zenvar

@@ -72,15 +72,18 @@ public:
     int take (std::uint64_t fingerprint, const SplitterState& before, const StereoFrame* input, BandFrame* bands, SplitterState& after) noexcept;
 
     //==============================================================================
-    /** A slot held by one writer, from claim() to release(). */
+    /** A slot held by one writer, from claim() to release(), and afterwards a note of the run
+        it published there, for wasTaken(). */
     class Lease
     {
     public:
-        bool isHeld() const noexcept { return slot >= 0; }
+        bool isHeld() const noexcept { return isHolding; }
 
     private:
         friend class SharedRuns;
         int slot = -1;
+        std::uint32_t claim = 0;
+        bool isHolding = false;
     };
 
     /** Claims the oldest idle slot for a run about to be computed and returns where its bands go,
@@ -96,10 +99,20 @@ public:
     /** Lets go of the slot (published or not: an unpublished one holds no run). */
     void release (Lease& lease) noexcept;
 
+    /** Whether a lookup has taken the run last published under `lease` (false once its slot has
+        gone to another run). A hint for writers whose runs nobody takes, read without ordering.
+        [any thread] */
+    bool wasTaken (const Lease& lease) const noexcept;
+
 private:
     struct alignas (64) Slot
     {
         std::atomic<std::int32_t> users { 0 };
+
+        /** How often the slot was claimed (upper half) and how often its run was taken since
+            (lower half). */
+        std::atomic<std::uint64_t> claimsAndTakes { 0 };
+
         SplitterState before;
         SplitterState after;
         int length = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -185,6 +186,56 @@ TEST (SharedRuns, ARunIsTakenOnlyFromTheSameStateAndFrames)
             ASSERT_TRUE (identical (process (second, block, 1), process (alone, block, 1)));
 
         EXPECT_EQ (second.getNumRunsTaken(), static_cast<std::uint64_t> (c.runsTaken));
+    }
+}
+
+TEST (SharedRuns, SplittersThatSharedNothingForLongStartSharingAgainAtOnce)
+{
+    // Two linked splitters on different tracks share nothing, and after a while look up and offer
+    // only a sample of their runs. A third that takes over the first's state (as an instance on a
+    // copy of its track would hold it) must still find the first's runs within a few blocks, and
+    // from then on every one.
+    const auto trackOfFirst = makeTrack (120, 4);
+    const auto trackOfSecond = makeTrack (60, 5);
+    const auto runs = std::make_unique<SharedRuns>();
+    BandSplitter first, second;
+
+    for (auto* splitter : { &first, &second })
+    {
+        splitter->prepare (48000.0);
+        splitter->shareRunsWith (runs.get());
+    }
+
+    for (size_t b = 0; b < 60; ++b)
+    {
+        process (first, trackOfFirst[b], 0);
+        process (second, trackOfSecond[b], 1);
+    }
+
+    EXPECT_EQ (first.getNumRunsTaken() + second.getNumRunsTaken(), 0u);
+
+    auto copy = first;
+    auto alone = first;
+    alone.shareRunsWith (nullptr);
+    std::vector<std::uint64_t> takenByBlock;
+
+    for (size_t b = 60; b < trackOfFirst.size(); ++b)
+    {
+        process (first, trackOfFirst[b], 0);
+        ASSERT_TRUE (identical (process (copy, trackOfFirst[b], 2), process (alone, trackOfFirst[b], 2))) << "block " << b;
+        takenByBlock.push_back (copy.getNumRunsTaken());
+    }
+
+    // Sharing resumed within the first ten blocks, and from the block after, when the first
+    // offers every run again, the copy takes at least as many runs as each block holds.
+    EXPECT_EQ (first.getNumRunsTaken(), 0u);
+    const auto firstTake = std::find_if (takenByBlock.begin(), takenByBlock.end(), [] (auto n) { return n > 0; }) - takenByBlock.begin();
+    ASSERT_LT (firstTake, 10);
+
+    for (auto i = static_cast<size_t> (firstTake) + 2; i < takenByBlock.size(); ++i)
+    {
+        const auto length = trackOfFirst[60 + i].channels[0].size();
+        EXPECT_GE (takenByBlock[i] - takenByBlock[i - 1], (length + BandSplitter::maxRunLength - 1) / BandSplitter::maxRunLength) << "block " << 60 + i;
     }
 }
 
