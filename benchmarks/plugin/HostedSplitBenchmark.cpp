@@ -29,6 +29,11 @@ constexpr int blockLength = 512;
 constexpr int numBands = 4;
 constexpr int blocksPerIteration = 16;
 
+/** Blocks of each source before it repeats: more than the runs linked instances keep for each
+    other (zenvar::SharedRuns::numSlots), so that no instance meets a run it computed itself
+    blocks ago, as it never would on real music. */
+constexpr int sourceBlocks = 97;
+
 /** Seconds of processor time this thread has used, or of wall-clock time where the system has no
     thread clock. */
 double getThreadSeconds()
@@ -81,13 +86,18 @@ public:
     juce::AudioPluginInstance& getInstance (int index) { return *instances[static_cast<size_t> (index)]; }
 
     /** Runs blocksPerIteration blocks through every instance, instance i on a copy of
-        `sources[i % sources.size()]`, calling `automate (block number)` before each block, and
-        returns the time this took, in seconds, leaving out the copying. */
+        `sources[i % sources.size()]` from block `firstBlock` on, calling `automate (block number)`
+        before each block, and returns the time this took, in seconds, leaving out the copying. */
     template <typename Automation>
     double processBlocks (const std::vector<juce::AudioBuffer<float>>& sources, int firstBlock, Automation& automate)
     {
         for (size_t i = 0; i < buffers.size(); ++i)
-            buffers[i].makeCopyOf (sources[i % instances.size() % sources.size()], true);
+        {
+            const auto& source = sources[i % instances.size() % sources.size()];
+            const auto block = (firstBlock + static_cast<int> (i / instances.size())) % sourceBlocks;
+            for (int channel = 0; channel < 2; ++channel)
+                buffers[i].copyFrom (channel, 0, source, channel, block * blockLength, blockLength);
+        }
 
         const auto start = getThreadSeconds();
 
@@ -131,7 +141,7 @@ void runHostedSplit (benchmark::State& state, int numSources, Automation&& autom
     std::vector<juce::AudioBuffer<float>> sources;
 
     for (int i = 0; i < numSources; ++i)
-        sources.push_back (zenvar::test::makeNoise (2, blockLength, 3 + i));
+        sources.push_back (zenvar::test::makeNoise (2, sourceBlocks * blockLength, 3 + i));
 
     int block = 0;
 
