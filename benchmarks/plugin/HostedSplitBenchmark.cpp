@@ -2,8 +2,8 @@
 // hosting, four instances in link group 0 (one band each) on copies of one stereo source, 512-frame
 // blocks at 48 kHz. The copies let the instances share their work (each stretch of a block is
 // computed once); the "FourSources" variants give each instance a source of its own, so that each
-// computes everything itself. Each benchmark iteration runs 16 blocks whose copies of the source were made
-// beforehand, so that only the instances' process calls are timed. The time is the processor time
+// computes everything itself. Each benchmark iteration runs 16 blocks whose copies of the source
+// were made beforehand, so that only the instances' process calls are timed. The time is the processor time
 // of the calling thread where the system has such a clock (other programs on the machine do not
 // count; reading it costs a system call, hence the 16 blocks per reading). The "frame" counter is
 // the time per stereo frame of the whole split (all four instances), and the summary at the end
@@ -95,6 +95,7 @@ public:
         {
             const auto& source = sources[i % instances.size() % sources.size()];
             const auto block = (firstBlock + static_cast<int> (i / instances.size())) % sourceBlocks;
+
             for (int channel = 0; channel < 2; ++channel)
                 buffers[i].copyFrom (channel, 0, source, channel, block * blockLength, blockLength);
         }

@@ -71,10 +71,11 @@ int SharedRuns::take (std::uint64_t fingerprint, const SplitterState& before, co
         if (users < 0)
             continue;
 
-        // Inside the slot: nobody writes it until we leave.
+        // Inside the slot: nobody writes it until we leave. Equal states ask for equal run
+        // lengths, so the run took no more frames than `input` holds; a slot claimed but never
+        // published holds none.
         const auto length = slot.length;
-        const auto matches = fingerprints[i].load (std::memory_order_relaxed) == fingerprint && slot.before.isSameAs (before)
-                             && length > 0 && length <= before.requestedLength
+        const auto matches = length > 0 && slot.before.isSameAs (before)
                              && std::memcmp (slot.input.data(), input, sizeof (StereoFrame) * static_cast<std::size_t> (length)) == 0;
 
         if (matches)
