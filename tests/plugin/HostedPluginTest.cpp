@@ -2,11 +2,14 @@
 // and its editor shown in a window.
 
 #include "support/BuiltBundle.h"
+#include "support/MessageLoop.h"
 #include "support/NoiseBuffer.h"
 #include "tools/shared/ScopedStandaloneHost.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <thread>
 
 using zenvar::test::makeNoise;
 
@@ -207,6 +210,103 @@ TEST_F (HostedPluginTest, StateSavedByTheHostRestoresAnotherInstance)
 
     for (int index = 0; index < 7; ++index)
         EXPECT_NEAR (valueOf (*restored, index), values[index], 1.0e-6f) << "parameter " << index;
+}
+
+// A validator's strictest run, replayed as a host runs it on its message thread, the message loop
+// running between calls: audio at three rates and five block sizes (releasing resources between
+// them, then not), every parameter Bypass included set to five random values in a row with the
+// editor open, then for each parameter a random value and the state saved before restored. With
+// the host stopped, the open editor corrects crossovers that come in out of order and tells the
+// host, so what the host reads must always be what the plug-in saves and restores.
+TEST_F (HostedPluginTest, AfterAStateIsRestoredEveryParameterReadsWhatTheStateHolds)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    const auto& parameters = instance->getParameters();
+    juce::Random random (33);
+    juce::MidiBuffer midi;
+
+    for (const auto releaseBetweenRates : { true, false })
+        for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+            for (const auto blockSize : { 64, 128, 256, 512, 1024 })
+            {
+                if (releaseBetweenRates)
+                    instance->releaseResources();
+
+                instance->prepareToPlay (sampleRate, blockSize);
+
+                for (int block = 0; block < 10; ++block)
+                {
+                    auto buffer = makeNoise (2, blockSize, block);
+                    instance->processBlock (buffer, midi);
+                }
+            }
+
+    for (auto* parameter : parameters)
+        for (int repeat = 0; repeat < 5; ++repeat)
+        {
+            parameter->setValue (random.nextFloat());
+            EXPECT_TRUE (parameter->getText (parameter->getValue(), 1024).isNotEmpty());
+            zenvar::test::runMessageLoopFor (20);
+        }
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    std::vector<float> saved;
+
+    for (auto* parameter : parameters)
+        saved.push_back (parameter->getValue());
+
+    // The state holds what the host read when it saved: another instance restores it so.
+    auto reader = createInstance();
+    ASSERT_NE (reader, nullptr);
+    reader->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int index = 0; index < 7; ++index)
+        EXPECT_NEAR (valueOf (*reader, index), saved[(size_t) index], 1.0e-5f) << "parameter " << index << " in another instance";
+
+    for (int changed = 0; changed < 7; ++changed)
+    {
+        parameters[changed]->setValue (random.nextFloat());
+        zenvar::test::runMessageLoopFor (20);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        zenvar::test::runMessageLoopFor (20);
+
+        for (int index = 0; index < 7; ++index)
+            EXPECT_NEAR (valueOf (*instance, index), saved[(size_t) index], 1.0e-5f) << "parameter " << index << " after parameter " << changed << " was changed";
+    }
+
+    editor->removeFromDesktop();
+}
+
+// What a JUCE host does not guarantee, shown without anything of Zenvar's taking part but its
+// parameters: JUCE's VST3 hosting (7.0.5, and unchanged up to 8.0.9) queues a value set on
+// another thread for the plug-in's controller and hands it over on its next timer tick or state
+// call, even when the same parameter was set again on the message thread in the meantime. The
+// plug-in then receives the older value last, while the host's parameter reads the newer one.
+// The plug-in keeps the value it received last, and that is what its state holds.
+TEST_F (HostedPluginTest, HostHandsOverAValueSetOnAnotherThreadAfterALaterOneFromTheMessageThread)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    auto* crossover = instance->getParameters()[1];
+
+    std::thread ([crossover] { crossover->setValue (0.2f); }).join();
+    crossover->setValue (0.6f);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    EXPECT_FLOAT_EQ (crossover->getValue(), 0.6f) << "the host's own reading";
+
+    auto reader = createInstance();
+    ASSERT_NE (reader, nullptr);
+    reader->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (valueOf (*reader, 1), 0.2f, 1.0e-5f) << "the value the plug-in received last";
 }
 
 TEST_F (HostedPluginTest, AllBandsOnPassesTheAudioUntouched)

@@ -158,6 +158,47 @@ TEST_F (Lv2HostedPlugin, SavedStateHoldsTheThirtySixBytesAndComesBackThroughTheH
     EXPECT_EQ (zenvar::test::getProcessorState (restored.saveState()), bytes);
 }
 
+// A validator's strictest run, in LV2 terms (parameters arrive as patch:Set with a run; a host
+// reads them with patch:Get): audio in blocks of five sizes, every parameter set to five random
+// values in a row, then for each parameter a random value and the state saved before restored.
+// Every parameter must then read what the state holds.
+TEST_F (Lv2HostedPlugin, AfterAStateIsRestoredEveryParameterReadsWhatTheStateHolds)
+{
+    Lv2Instance instance (world);
+    ASSERT_TRUE (instance.isValid());
+    juce::Random random (33);
+
+    for (const auto blockSize : { 64, 128, 256, 512, 1024 })
+        for (int block = 0; block < 10; ++block)
+        {
+            auto buffer = zenvar::test::makeNoise (2, blockSize, block);
+            instance.run (buffer);
+        }
+
+    for (const auto& row : zenvar::parameterTable)
+        for (int repeat = 0; repeat < 5; ++repeat)
+        {
+            const auto value = random.nextFloat();
+            instance.setParameter (row.name, value);
+            instance.runSilence();
+            EXPECT_FLOAT_EQ (askForValues (instance).at (row.name), value);
+        }
+
+    const auto state = instance.saveState();
+    const auto saved = askForValues (instance);
+    ASSERT_EQ (saved.size(), zenvar::parameterTable.size());
+
+    for (const auto& changed : zenvar::parameterTable)
+    {
+        instance.setParameter (changed.name, random.nextFloat());
+        instance.runSilence();
+        ASSERT_EQ (instance.restoreState (state), 0);
+
+        for (const auto& [name, value] : askForValues (instance))
+            EXPECT_NEAR (value, saved.at (name), 1.0e-6f) << name << " after " << changed.name << " was changed";
+    }
+}
+
 TEST_F (Lv2HostedPlugin, LinkGroupsCarryCrossoversBetweenInstancesOfOneProcess)
 {
     Lv2Instance first (world), second (world), third (world), fourth (world);

@@ -107,6 +107,68 @@ TEST_F (ClapStateTest, StateRestoresIntoAnotherInstanceExactly)
     EXPECT_EQ (restored->saveState(), state) << "saving again gives the same bytes";
 }
 
+// A validator's strictest run, in CLAP terms: audio at three rates and five block sizes, every
+// parameter set to five random values in a row outside processing (reading its value and text
+// back), then for each parameter a random value and the state saved before loaded again. Every
+// parameter must then read what the state holds.
+TEST_F (ClapStateTest, AfterAStateIsLoadedEveryParameterReadsWhatTheStateHolds)
+{
+    auto* instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    const auto* params = instance->getExtension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    ASSERT_NE (params, nullptr);
+    std::mt19937 random (33);
+    std::uniform_real_distribution<double> anyValue (0.0, 1.0);
+
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto blockSize : { 64, 128, 256, 512, 1024 })
+        {
+            ASSERT_TRUE (instance->activate (sampleRate, (uint32_t) blockSize));
+
+            for (int block = 0; block < 10; ++block)
+            {
+                auto buffer = makeNoise (2, blockSize, block);
+                instance->process (buffer);
+            }
+
+            instance->deactivate();
+        }
+
+    const auto numParameters = instance->getNumParameters();
+
+    for (uint32_t index = 0; index < numParameters; ++index)
+        for (int repeat = 0; repeat < 5; ++repeat)
+        {
+            const auto value = anyValue (random);
+            ClapInputEvents events;
+            events.addParameterValue (instance->getParameterInfo (index), value);
+            ClapOutputEvents ignored;
+            instance->flush (events, ignored);
+            EXPECT_NEAR (instance->getParameterValue (index), value, 1.0e-6);
+
+            char text[256] {};
+            EXPECT_TRUE (params->value_to_text (instance->get(), instance->getParameterInfo (index).id, value, text, sizeof (text)));
+        }
+
+    const auto state = instance->saveState();
+    ASSERT_TRUE (state.has_value());
+    const auto saved = instance->getParameterValues();
+
+    for (uint32_t changed = 0; changed < numParameters; ++changed)
+    {
+        ClapInputEvents events;
+        events.addParameterValue (instance->getParameterInfo (changed), anyValue (random));
+        ClapOutputEvents ignored;
+        instance->flush (events, ignored);
+        ASSERT_TRUE (instance->loadState (*state));
+
+        const auto values = instance->getParameterValues();
+
+        for (size_t index = 0; index < values.size(); ++index)
+            EXPECT_NEAR (values[index], saved[index], 1.0e-6) << "parameter " << index << " after parameter " << changed << " was changed";
+    }
+}
+
 TEST_F (ClapStateTest, StateMovesTheInstanceToItsSavedLinkGroup)
 {
     auto* first = createInstance();
