@@ -14,7 +14,7 @@ packages=(
     xvfb xauth fonts-dejavu-core
     xdotool imagemagick
     lv2-dev lilv-utils sordi liblilv-dev
-    ardour
+    ardour audacity
 )
 
 # The Windows build and its tests (scripts/build-windows.sh, scripts/test-windows.sh): MinGW-w64

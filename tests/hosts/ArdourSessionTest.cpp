@@ -13,12 +13,11 @@
 #include "hosts/ArdourSession.h"
 #include "hosts/ArdourSessionFile.h"
 #include "hosts/FrequencyPowerMeter.h"
+#include "hosts/HostedBands.h"
 #include "engine/parameters/CrossoverParameters.h"
 #include "support/NoiseBuffer.h"
-#include "engine/splitter/ReferenceBandSplitter.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 #include <map>
@@ -27,13 +26,14 @@ using zenvar::test::ArdourSession;
 using zenvar::test::ArdourSessionFile;
 using zenvar::test::PluginFormat;
 using zenvar::test::FrequencyPowerMeter;
+using zenvar::test::splitBand;
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int inputLength = 6 * 48000;
 constexpr int numTracks = 4;
-const std::array<float, 3> defaultCrossoversHz { zenvar::parameterTable[0].defaultValue, zenvar::parameterTable[1].defaultValue, zenvar::parameterTable[2].defaultValue };
+const auto defaultCrossoversHz = zenvar::getDefaultCrossoversHz();
 constexpr std::array<float, 3> changedCrossoversHz { 300.0f, 2000.0f, 8000.0f };
 
 using TrackExports = std::array<juce::AudioBuffer<float>, numTracks>;
@@ -58,27 +58,6 @@ juce::String toCrossoverArgument (const std::array<float, 3>& crossoversHz)
     return values.joinIntoString (",");
 }
 
-bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
-
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    return buffer;
-}
-
 juce::String exportAllTracks (ArdourSession& session, const juce::String& round, TrackExports& exports)
 {
     for (int track = 1; track <= numTracks; ++track)
@@ -89,7 +68,7 @@ juce::String exportAllTracks (ArdourSession& session, const juce::String& round,
         if (! file.existsAsFile())
             return failure;
 
-        exports[(size_t) track - 1] = readWav (file);
+        exports[(size_t) track - 1] = zenvar::test::readWav (file);
 
         if (exports[(size_t) track - 1].getNumSamples() != inputLength || exports[(size_t) track - 1].getNumChannels() != 2)
             return file.getFullPathName() + " is not a stereo export of the session's length";
@@ -141,7 +120,7 @@ FormatRun runSession (PluginFormat format)
     run.input.applyGain (0.5f);
     const auto inputFile = session.getAudioFilesFolder().getChildFile ("generated-noise.wav");
 
-    if (! session.getAudioFilesFolder().createDirectory() || ! writeFloatWav (inputFile, run.input))
+    if (! session.getAudioFilesFolder().createDirectory() || ! zenvar::test::writeFloatWav (inputFile, run.input, sampleRate))
         return fail ("cannot write " + inputFile.getFullPathName());
 
     {
@@ -204,30 +183,6 @@ const FormatRun& getRun (PluginFormat format)
     return runs.at (format);
 }
 
-/** Band `band` (1 to 4) of `input` as the plug-in splits it at `crossoversHz`, computed by the
-    reference splitter from the same normalised values the host sends. */
-juce::AudioBuffer<float> splitBand (const juce::AudioBuffer<float>& input, const std::array<float, 3>& crossoversHz, int band)
-{
-    zenvar::ReferenceBandSplitter splitter;
-
-    for (int i = 0; i < 3; ++i)
-        splitter.setCrossoverTarget (i, zenvar::normalisedToFrequency (zenvar::frequencyToNormalised (crossoversHz[(size_t) i], i)));
-
-    splitter.prepare (sampleRate);
-    juce::AudioBuffer<float> output (input);
-    splitter.process (output.getArrayOfWritePointers(), output.getNumChannels(), output.getNumSamples(), [band] (int index)
-                      { return index == band - 1; });
-    return output;
-}
-
-/** The geometric centre of band `band` at the default crossovers. Band 1 starts at 20 Hz, the
-    bottom of the crossover range; band 4 reaches up to the session's Nyquist frequency. */
-double getBandCentreHz (int band)
-{
-    const std::array<double, 5> edges { 20.0, defaultCrossoversHz[0], defaultCrossoversHz[1], defaultCrossoversHz[2], sampleRate / 2.0 };
-    return std::sqrt (edges[(size_t) band - 1] * edges[(size_t) band]);
-}
-
 class ArdourSessionTest : public ::testing::TestWithParam<PluginFormat>
 {
 protected:
@@ -284,7 +239,7 @@ TEST_P (ArdourSessionTest, EachTrackHoldsItsOwnBand)
     {
         // Through Ardour's faders, panner and master bus, the export is the plug-in's band exactly
         // as the reference splitter computes it.
-        EXPECT_LT (zenvar::test::getResidualDecibels (run().saved[(size_t) track - 1], splitBand (run().input, defaultCrossoversHz, track), run().input), -120.0)
+        EXPECT_LT (zenvar::test::getResidualDecibels (run().saved[(size_t) track - 1], splitBand (run().input, defaultCrossoversHz, track, sampleRate), run().input), -120.0)
             << "track " << track;
 
         const FrequencyPowerMeter output (run().saved[(size_t) track - 1], sampleRate);
@@ -293,7 +248,7 @@ TEST_P (ArdourSessionTest, EachTrackHoldsItsOwnBand)
         {
             SCOPED_TRACE ("track " + std::to_string (track) + ", centre of band " + std::to_string (band));
             // A sixth of an octave around the centre.
-            const auto centre = getBandCentreHz (band);
+            const auto centre = zenvar::test::getDefaultBandCentreHz (band, sampleRate);
             const auto level = output.getLevelRelativeTo (input, centre * std::pow (2.0, -1.0 / 12.0), centre * std::pow (2.0, 1.0 / 12.0));
 
             if (band == track)
@@ -344,8 +299,8 @@ TEST_P (ArdourSessionTest, CrossoversChangedInArdourMoveTheLinkGroupAndNoOther)
         const auto& other = track <= 2 ? changedCrossoversHz : defaultCrossoversHz;
         const auto& exported = run().linked[(size_t) track - 1];
 
-        EXPECT_LT (zenvar::test::getResidualDecibels (exported, splitBand (run().input, expected, track), run().input), -120.0);
-        EXPECT_GT (zenvar::test::getResidualDecibels (exported, splitBand (run().input, other, track), run().input), -40.0);
+        EXPECT_LT (zenvar::test::getResidualDecibels (exported, splitBand (run().input, expected, track, sampleRate), run().input), -120.0);
+        EXPECT_GT (zenvar::test::getResidualDecibels (exported, splitBand (run().input, other, track, sampleRate), run().input), -40.0);
     }
 }
 
