@@ -35,7 +35,7 @@ cmake -S . -B "$build_dir" -G Ninja \
     -DJUCE_DIR="$juce_dir" \
     -DCMAKE_BUILD_TYPE=Release \
     -DZENVAR_BUILD_TESTS="$with_tests" -DZENVAR_TEST_SUITES="$test_suites" \
-    -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=OFF
+    -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=OFF -DZENVAR_WERROR=ON
 
 targets=(Zenvar_VST3 zenvar-split)
 if [ "$with_tests" = ON ]; then

@@ -45,7 +45,7 @@ log() { echo "[package] $*" >&2; }
 build_linux() {
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
         cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DZENVAR_BUILD_TESTS=ON -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=ON
+            -DZENVAR_BUILD_TESTS=ON -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=ON -DZENVAR_WERROR=ON
     fi
     cmake --build "$build_dir" -j "$jobs" --target Zenvar_VST3 Zenvar_LV2 Zenvar_CLAP zenvar-split
 }

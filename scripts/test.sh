@@ -51,7 +51,7 @@ ZENVAR_STAGE=setup step "dependencies" bash scripts/install-dependencies.sh
 
 export ZENVAR_STAGE=linux
 step "configure" cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DZENVAR_BUILD_TESTS=ON -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=ON
+    -DZENVAR_BUILD_TESTS=ON -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=ON -DZENVAR_WERROR=ON
 step "build" cmake --build "$build_dir" -j "$jobs"
 step "tests" with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 

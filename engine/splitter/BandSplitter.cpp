@@ -49,7 +49,7 @@ CrossoverFilter BandSplitter::getFilter (Node node) const noexcept
     return tree.getFilter (node, designs[static_cast<std::size_t> (BandTree::getCrossoverOf (node))], sampleRate);
 }
 
-int BandSplitter::splitIntoBands (float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept
+int BandSplitter::splitIntoBands (const float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept
 {
     const auto maxLength = std::min (numSamplesLeft, maxRunLength);
 

@@ -92,6 +92,34 @@ public:
         }
     }
 
+    /** Where writeBands() puts the bands: outputs[band][channel] receives the samples of band
+        `band` (0..3) of channel `channel`. */
+    using BandOutputs = std::array<float* const*, numBands>;
+
+    /** Splits `numSamples` samples of `numChannels` input channels (one or two) into the four
+        bands, each written to `outputs` with as many channels as the input; the input is left
+        as it is and may not overlap the outputs. These are the bands process() sums: a band
+        switched on alone comes out of process() as the same samples (a -0 as +0). */
+    void writeBands (const float* const* input, int numChannels, int numSamples, const BandOutputs& outputs) noexcept
+    {
+        const auto usedChannels = std::min (numChannels, 2);
+
+        for (int start = 0; start < numSamples;)
+        {
+            const auto length = splitIntoBands (input, numChannels, start, numSamples - start);
+
+            for (int band = 0; band < numBands; ++band)
+                for (int channel = 0; channel < usedChannels; ++channel)
+                    for (int n = 0; n < length; ++n)
+                        outputs[static_cast<std::size_t> (band)][channel][start + n] = runBands[n].get (band, channel);
+
+            if (lease.isHeld())
+                sharedRuns->release (lease);
+
+            start += length;
+        }
+    }
+
     /** Offers each run computed from now on to `runs`, and takes from it the runs that splitters
         in this splitter's state with the same frames computed; null shares nothing. The runs must
         outlive their use here. */
@@ -120,7 +148,7 @@ private:
     /** Runs the next samples from `start` (up to maxRunLength, or a batch's length while ramps
         run) through the tree, or takes them from the shared runs, and returns how many; their
         bands are then at runBands. */
-    int splitIntoBands (float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept;
+    int splitIntoBands (const float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept;
 
     /** Runs the frames gathered in inputFrames (up to `maxLength` of them) through the tree into
         `bands` and returns how many. */

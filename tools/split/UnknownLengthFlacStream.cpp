@@ -80,10 +80,10 @@ std::optional<juce::int64> findStreamInfo (juce::InputStream& file)
 } // namespace
 
 //==============================================================================
-UnknownLengthFlacStream::UnknownLengthFlacStream (const juce::File& file)
-    : CheckedFileStream (file)
+UnknownLengthFlacStream::UnknownLengthFlacStream (const juce::File& flacFile)
+    : CheckedFileStream (flacFile)
 {
-    juce::FileInputStream header (file);
+    juce::FileInputStream header (flacFile);
 
     if (! header.failedToOpen())
         streamInfoOffset = findStreamInfo (header);

@@ -23,7 +23,7 @@ namespace zenvar::split
 class UnknownLengthFlacStream : public CheckedFileStream
 {
 public:
-    explicit UnknownLengthFlacStream (const juce::File& file);
+    explicit UnknownLengthFlacStream (const juce::File& flacFile);
 
     /** True when the metadata of `file` is laid out as the FLAC format prescribes (STREAMINFO
         first and only once, every block within the file), so that the decoder reads the total

@@ -225,6 +225,95 @@ TEST (BandSplitter, MonoLeavesTheSecondChannelOfEveryFilterAtZero)
     }
 }
 
+// The four bands handed out are what process() sums: for every choice of switches, adding the
+// chosen bands from +0 in band order gives process()'s output bit for bit, mono and stereo, with
+// crossovers ramping across blocks of odd lengths.
+TEST (BandSplitter, TheFourBandsAreWhatProcessSums)
+{
+    constexpr int numSamples = 3000;
+
+    for (const auto numChannels : { 1, 2 })
+    {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<std::vector<float>> input (2, std::vector<float> (numSamples));
+
+        for (auto& channel : input)
+            for (auto& sample : channel)
+                sample = noise (random);
+
+        std::array<std::vector<std::vector<float>>, numBands> bands;
+
+        for (auto& band : bands)
+            band.assign (2, std::vector<float> (numSamples, 123.0f));
+
+        BandSplitter splitter;
+        splitter.prepare (48000.0);
+        std::array<const float*, 2> in {};
+        std::array<std::array<float*, 2>, numBands> out {};
+
+        for (int start = 0, block = 0; start < numSamples; ++block)
+        {
+            const auto length = std::min (numSamples - start, 37 + 211 * (block % 3));
+
+            if (block == 2)
+                splitter.setCrossoverTarget (1, 2500.0f);
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                in[(size_t) channel] = input[(size_t) channel].data() + start;
+
+                for (size_t band = 0; band < numBands; ++band)
+                    out[band][(size_t) channel] = bands[band][(size_t) channel].data() + start;
+            }
+
+            splitter.writeBands (in.data(), numChannels, length, { out[0].data(), out[1].data(), out[2].data(), out[3].data() });
+            start += length;
+        }
+
+        for (int switches = 0; switches < 16; ++switches)
+        {
+            SCOPED_TRACE (::testing::Message() << numChannels << " channel(s), switches " << switches);
+            const auto isOn = [switches] (int band) { return (switches >> band & 1) != 0; };
+            auto summed = input;
+            BandSplitter reference;
+            reference.prepare (48000.0);
+
+            for (int start = 0, block = 0; start < numSamples; ++block)
+            {
+                const auto length = std::min (numSamples - start, 37 + 211 * (block % 3));
+
+                if (block == 2)
+                    reference.setCrossoverTarget (1, 2500.0f);
+
+                std::array<float*, 2> channels { summed[0].data() + start, summed[1].data() + start };
+                reference.process (channels.data(), numChannels, length, isOn);
+                start += length;
+            }
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                for (int n = 0; n < numSamples; ++n)
+                {
+                    auto sum = 0.0f;
+
+                    for (int band = 0; band < numBands; ++band)
+                        if (isOn (band))
+                            sum += bands[(size_t) band][(size_t) channel][(size_t) n];
+
+                    ASSERT_TRUE (exactlyEqual (sum, summed[(size_t) channel][(size_t) n])) << "channel " << channel << ", sample " << n;
+                }
+            }
+
+        }
+
+        if (numChannels == 1)
+        {
+            EXPECT_EQ (bands[0][1][0], 123.0f) << "a channel the input does not have is left alone";
+        }
+    }
+}
+
 TEST (BandSplitter, AllBandsTogetherAreAnAllPassOfTheInput)
 {
     // With every band on, the output is the input through the three crossover all-passes.
