@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <lv2/buf-size/buf-size.h>
+
 #include <cstring>
+#include <string>
+#include <vector>
 
 using zenvar::test::Lv2Instance;
 using zenvar::test::Lv2World;
@@ -156,6 +160,40 @@ TEST_F (Lv2HostedPlugin, SavedStateHoldsTheThirtySixBytesAndComesBackThroughTheH
     const auto originalValues = askForValues (original);
     EXPECT_EQ (values, originalValues);
     EXPECT_EQ (zenvar::test::getProcessorState (restored.saveState()), bytes);
+}
+
+// Hosts give the maximum block length in more than one way: a 32-bit atom:Int as the type says,
+// an atom:Long, or, as Audacity 3.2 does, a 64-bit integer typed atom:Int. Each instantiates.
+TEST_F (Lv2HostedPlugin, InstantiatesWhicheverWayAHostGivesTheMaximumBlockLength)
+{
+    const int32_t length32 = Lv2World::maxBlockLength;
+    const int64_t length64 = Lv2World::maxBlockLength;
+
+    struct Case
+    {
+        const char* type;
+        uint32_t size;
+        const void* value;
+    };
+
+    for (const auto& given : { Case { LV2_ATOM__Int, 4, &length32 }, Case { LV2_ATOM__Long, 8, &length64 }, Case { LV2_ATOM__Int, 8, &length64 } })
+    {
+        SCOPED_TRACE (std::string (given.type) + " of " + std::to_string (given.size) + " bytes");
+        const LV2_Options_Option options[] { { LV2_OPTIONS_INSTANCE, 0, world.map (LV2_BUF_SIZE__maxBlockLength), given.size, world.map (given.type), given.value },
+                                             { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
+        const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+        std::vector<const LV2_Feature*> features;
+
+        for (auto* const* feature = world.getFeatures(); *feature != nullptr; ++feature)
+            features.push_back (std::strcmp ((*feature)->URI, LV2_OPTIONS__options) == 0 ? &optionsFeature : *feature);
+
+        features.push_back (nullptr);
+        auto* instance = lilv_plugin_instantiate (world.getPlugin(), 48000.0, features.data());
+        EXPECT_NE (instance, nullptr);
+
+        if (instance != nullptr)
+            lilv_instance_free (instance);
+    }
 }
 
 // A validator's strictest run, in LV2 terms (parameters arrive as patch:Set with a run; a host
