@@ -19,6 +19,9 @@ export ZENVAR_STAGE=${ZENVAR_STAGE:-windows}
 export ZENVAR_WINDOWS_BUILD_DIR=${ZENVAR_WINDOWS_BUILD_DIR:-build-windows}
 
 step "cross-build" bash scripts/build-windows.sh --tests
+# A test that fails is run once more: on a new prefix Wine has been seen to fail to start one
+# test program in a run (it exited at once and printed nothing, not even the test runner's first
+# line), which says nothing about the program. A test that fails twice fails the stage.
 step "tests under Wine" with_private_display \
     bash scripts/windows/wine-session.sh "$ZENVAR_WINDOWS_BUILD_DIR/wine-prefix" \
-    ctest --test-dir "$ZENVAR_WINDOWS_BUILD_DIR" --output-on-failure -j "$jobs"
+    ctest --test-dir "$ZENVAR_WINDOWS_BUILD_DIR" --output-on-failure -j "$jobs" --repeat until-pass:2
