@@ -233,6 +233,47 @@ TEST_F (ZenvarSplitProgramTest, FilesSplitIntoFourBandsOfTheirOwnFormatThatAddUp
     }
 }
 
+// The band files of two kept inputs, as zenvar-split 1.0.7 wrote them through the plug-in bundle,
+// are the program's promise: the same format, rate, channel count and bit depth, and the same
+// samples (for float files, a zero may differ in its sign only).
+TEST_F (ZenvarSplitProgramTest, BandFilesAreSampleForSampleTheKeptOnes)
+{
+    struct Case
+    {
+        const char* input;
+        const char* crossovers;
+    };
+
+    const juce::File fixtures (ZENVAR_SPLIT_FIXTURES);
+
+    for (const auto& c : { Case { "noise-stereo-24bit-48k", "95.5,1234,12500" }, Case { "noise-mono-float-44k1", "160,1000,5000" } })
+    {
+        SCOPED_TRACE (c.input);
+        const auto input = fixtures.getChildFile (juce::String (c.input) + ".wav");
+        const auto out = folder.getChildFile (c.input);
+        const auto run = runProgram ({ input.getFullPathName(), "--crossovers", c.crossovers, "--out", out.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        for (int band = 1; band <= numBands; ++band)
+        {
+            SCOPED_TRACE ("band " + std::to_string (band));
+            const auto name = juce::String (c.input) + ".band" + juce::String (band) + ".wav";
+            const auto written = readAudioFile (out.getChildFile (name));
+            const auto kept = readAudioFile (fixtures.getChildFile (name));
+            ASSERT_GT (kept.samples.getNumSamples(), 0) << "no kept file " << name;
+            EXPECT_EQ (written.formatName, kept.formatName);
+            EXPECT_EQ (written.numChannels, kept.numChannels);
+            EXPECT_EQ (written.sampleRate, kept.sampleRate);
+            EXPECT_EQ (written.bitsPerSample, kept.bitsPerSample);
+            ASSERT_EQ (written.samples.getNumSamples(), kept.samples.getNumSamples());
+
+            for (int channel = 0; channel < kept.numChannels; ++channel)
+                for (int n = 0; n < kept.samples.getNumSamples(); ++n)
+                    ASSERT_EQ (written.samples.getSample (channel, n), kept.samples.getSample (channel, n)) << "channel " << channel << ", sample " << n;
+        }
+    }
+}
+
 TEST_F (ZenvarSplitProgramTest, CrossoversGivenOnTheCommandLineReachAllFourInstances)
 {
     const auto input = writeSignal ("short.wav", juce::WavAudioFormat(), 1, 44100.0, 16, 2000);
