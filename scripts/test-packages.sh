@@ -4,7 +4,7 @@
 # each the way a user would:
 #   - the .deb in a clean, minimal Debian 12 root (scripts/packages/debian-root.sh): apt-get installs
 #     it with the dependencies it declares, every binary finds its libraries there, zenvar-split makes and
-#     splits the demonstration with --check against the installed bundle, lv2ls lists the plug-in,
+#     splits the demonstration with --check, lv2ls lists the plug-in,
 #     the host-level tests load the installed VST3 and CLAP, and apt-get purge leaves nothing of it;
 #   - the Linux archive unpacked into an empty home and installed as its INSTALL.txt says: the
 #     host-level tests, lv2ls and Ardour's VST3 scanner load it from there, zenvar-split splits;
@@ -86,7 +86,7 @@ test_debian_package() {
     cp -a "$clean_root" "$root"
     cp "$dist_dir/$deb" "$root/tmp/"
 
-    # With /proc, zenvar-split started through PATH finds its own file, and so its bundle.
+    # With /proc, zenvar-split can be started through PATH.
     if mount -t proc proc "$root/proc" 2>/dev/null; then
         proc_mounted=1
     else
@@ -114,7 +114,7 @@ test_debian_package() {
     [ -f "$root/usr/share/man/man1/zenvar-split.1.gz" ] || fail "no manual page for zenvar-split"
 
     in_root sh -c "cd /tmp && $split --make-demo demo.wav && $split demo.wav --check --out bands" \
-        || fail "zenvar-split did not make and split the demonstration with the installed bundle"
+        || fail "zenvar-split did not make and split the demonstration"
     local band
     for band in 1 2 3 4; do
         [ -s "$root/tmp/bands/demo.band$band.wav" ] || fail "zenvar-split wrote no band $band"

@@ -68,9 +68,9 @@ BandFiles::~BandFiles()
         writer.reset();
 }
 
-void BandFiles::write (const Host::BandBuffers& bands, int numSamples)
+void BandFiles::write (const SplitEngine::BandBuffers& bands, int numSamples)
 {
-    for (int band = 0; band < Host::numBands; ++band)
+    for (int band = 0; band < SplitEngine::numBands; ++band)
         writeBand (band, bands[(size_t) band], numSamples);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/split/Host.h"
+#include "tools/split/SplitEngine.h"
 #include "tools/split/OutputFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,7 +18,7 @@ namespace zenvar::split
 class BandFiles
 {
 public:
-    using Targets = std::array<juce::File, Host::numBands>;
+    using Targets = std::array<juce::File, SplitEngine::numBands>;
 
     /** The band files of `input`: NAME.band1.EXT to NAME.band4.EXT, in `outputDirectory`, or
         beside the input when that is a default-constructed File. */
@@ -36,7 +36,7 @@ public:
 
     /** Appends the first `numSamples` of each band; throws Failure when writing fails
         (a full disk, for example). */
-    void write (const Host::BandBuffers& bands, int numSamples);
+    void write (const SplitEngine::BandBuffers& bands, int numSamples);
 
     /** Appends the first `numSamples` of `signal` to the file of `band` alone, as write() does.
         Each band's file may be written from a thread of its own, one thread per band at a time;
@@ -57,10 +57,10 @@ private:
     juce::AudioFormat& format;
     double sampleRate;
     int numChannels;
-    std::array<juce::int64, Host::numBands> samplesWritten {}; // each counted by its band's writer
+    std::array<juce::int64, SplitEngine::numBands> samplesWritten {}; // each counted by its band's writer
     Targets targets;
-    std::array<std::unique_ptr<OutputFile>, Host::numBands> files;
-    std::array<std::unique_ptr<juce::AudioFormatWriter>, Host::numBands> writers;
+    std::array<std::unique_ptr<OutputFile>, SplitEngine::numBands> files;
+    std::array<std::unique_ptr<juce::AudioFormatWriter>, SplitEngine::numBands> writers;
 
     /** A band's block as the integers its writer takes, when the format stores integers. */
     struct IntegerBlock
@@ -69,7 +69,7 @@ private:
         std::vector<const int*> channels;
     };
 
-    std::array<IntegerBlock, Host::numBands> integerSamples; // each used by its band's writer only
+    std::array<IntegerBlock, SplitEngine::numBands> integerSamples; // each used by its band's writer only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandFiles)
 };

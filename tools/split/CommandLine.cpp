@@ -15,7 +15,7 @@ juce::String checkTaskCombination (const Options& options, bool outputOptionGive
 {
     if (options.demoPath.isNotEmpty())
     {
-        if (! options.inputPaths.isEmpty() || options.plotPath.isNotEmpty() || options.check || options.report || outputOptionGiven)
+        if (! options.inputPaths.isEmpty() || options.plotPath.isNotEmpty() || options.check || outputOptionGiven)
             return "--make-demo only writes the demonstration signal; run zenvar-split again to split it";
 
         if (! options.demoPath.endsWithIgnoreCase (".wav"))
@@ -35,8 +35,8 @@ juce::String checkTaskCombination (const Options& options, bool outputOptionGive
         if (options.plotPath.isEmpty())
             return "no input file given (zenvar-split --help shows how to use it)";
 
-        if (options.check || options.report || outputOptionGiven)
-            return "--check, --report and --out need an input file to split";
+        if (options.check || outputOptionGiven)
+            return "--check and --out need an input file to split";
     }
 
     return {};
@@ -44,11 +44,10 @@ juce::String checkTaskCombination (const Options& options, bool outputOptionGive
 } // namespace
 
 //==============================================================================
-CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, const juce::String& defaultPluginPath)
+CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments)
 {
     Parsed parsed;
     auto& options = parsed.options;
-    options.pluginPath = defaultPluginPath;
     auto outputOptionGiven = false;
     tools::ArgumentCursor cursor (arguments);
 
@@ -79,7 +78,10 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, cons
             if (cursor.hasValueAttached())
                 return fail (name + " takes no value");
 
-            (name == "--check" ? options.check : options.report) = true;
+            if (name == "--check")
+                options.check = true;
+            else
+                options.retiredOptions.addIfNotAlreadyThere (name);
         }
         else if (name == "--crossovers")
         {
@@ -103,7 +105,7 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, cons
             }
             else if (name == "--plugin")
             {
-                options.pluginPath = value;
+                options.retiredOptions.addIfNotAlreadyThere (name);
             }
             else
             {
@@ -138,10 +140,6 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, cons
         }
     }
 
-    if (options.pluginPath.isEmpty())
-        return fail ("no Zenvar.vst3 found beside zenvar-split, in the build that made it or in the VST3 folders"
-                     " (zenvar-split --help lists them); pass --plugin PATH/Zenvar.vst3");
-
     const auto combinationError = checkTaskCombination (options, outputOptionGiven);
 
     if (combinationError.isNotEmpty())
@@ -157,7 +155,7 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments, cons
 
 juce::String CommandLine::getHelpText()
 {
-    return R"(zenvar-split: splits audio files into their four bands through the Zenvar VST3 plug-in.
+    return R"(zenvar-split: splits audio files into their four bands with the Zenvar plug-in's own engine.
 
 Usage:
   zenvar-split [options] INPUT          split INPUT into NAME.band1.EXT ... NAME.band4.EXT
@@ -165,15 +163,13 @@ Usage:
   zenvar-split --plot FILE.png          draw the bands' responses (with or without an INPUT)
   zenvar-split --make-demo FILE.wav     write a few seconds of demonstration music to split
 
-zenvar-split loads the built plug-in bundle the way a host does and creates four instances in one
-process. They join link group 0 with bands 1, 2, 3 and 4 switched on, as the plug-in arranges by
-itself. The crossovers are set on the first instance only; the link group carries them to the
-other three, and the program stops with an error unless all four hold them. The input is then
-streamed through all four instances and each band is written to its own file, with the input's
-sample rate, channel count (mono or stereo), bit depth and format (WAV, AIFF or FLAC). Outputs are
-written to temporary files and renamed only when everything succeeded. The instances run on
-worker threads, as in a host, while the input is read; the band files are the same whatever the
-number of threads.
+zenvar-split runs the plug-in's engine itself: one pass through its band tree gives all four
+bands, each the signal a Zenvar instance with only that band on gives, sample for sample, at the
+crossovers given. It needs no plug-in installed and loads none. Each band is written to its own
+file, with the input's sample rate, channel count (mono or stereo), bit depth and format (WAV,
+AIFF or FLAC). Outputs are written to temporary files and renamed only when everything
+succeeded. The band files are written on worker threads while the input is read and split; they
+are the same whatever the number of threads.
 
 Several INPUTs are split one after another, each as above, with one progress line for them all
 and a summary at the end. A folder stands for the WAV, AIFF and FLAC files directly inside it
@@ -193,20 +189,18 @@ Options:
   --crossovers A,B,C   crossover frequencies in Hz, ascending, each 20..20000
                        (default 160,1000,5000); all must lie below half the sample rate
   --out DIR            write the band files into DIR (created if missing), not beside INPUT
-  --plugin PATH        the Zenvar.vst3 bundle to load (default: the first found beside the
-                       program, in the build that made it, in PREFIX/lib/vst3 for a program
-                       in PREFIX/bin, then in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3;
-                       on Windows in %CommonProgramFiles%\VST3)
-  --plot FILE.png      measure the four bands' magnitude responses through the plug-in (an
-                       impulse through the four instances) and draw them with their sum
+  --plot FILE.png      measure the four bands' magnitude responses (an impulse split into
+                       its bands) and draw them with their sum
   --check              report how far the sum of the four bands is from the all-pass
                        response of the input (see below)
-  --report             print the link group, band switches and crossovers of each instance
   --block-size N       samples per processing block, 16..65536 (default 1024)
-  --jobs N             threads that run the four instances, 1..1024; one per instance at
+  --jobs N             threads that write the band files, 1..1024; one per band file at
                        most (default: one per processor core, at most 4)
   --make-demo FILE.wav write the demonstration signal (bass line, chords, noise bursts)
   -h, --help           show this text
+  --plugin PATH, --report
+                       accepted from earlier versions, which ran the bands through four
+                       instances of the VST3 plug-in; ignored, with a note
 
 What --check measures:
   The four bands of the plug-in add up to an all-pass: the input at its full level at every
@@ -220,14 +214,14 @@ What --check measures:
   --check therefore also runs the same filters in single precision, rounding their coefficients
   each way a faithful design may, and reports the worst as the floor. A correct split lands at
   that floor (within 3 dB); a band routed wrongly, a missing all-pass, a dropped or shifted block,
-  or an instance holding other crossovers lands far above it. Low crossovers at high sample rates
+  or other crossovers than asked land far above it. Low crossovers at high sample rates
   raise the floor of single-precision filters of this kind: about -80 dB for music at the default
   crossovers and 44.1 kHz, but -40 dB or more with a crossover near 20 Hz at 96 or 192 kHz. The
-  figures are taken on the band signals as the plug-in produced them; 16- and 24-bit band files
+  figures are taken on the band signals as the engine produced them; 16- and 24-bit band files
   add their own rounding.
 
 Exit status:
-  0 done; 1 the input, the plug-in or an output failed, or the disk lacks room (nothing is
+  0 done; 1 the input or an output failed, or the disk lacks room (nothing is
   written); 2 bad command line; 3 --check found the band sum more than 3 dB above the floor
   (the band files are kept for inspection); 4 band files written, but the input was damaged:
   its header announced another length than it holds, and the band files hold what it holds

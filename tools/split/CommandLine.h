@@ -24,15 +24,14 @@ struct Options
 
     juce::StringArray inputPaths; // files and folders, in the order given
     juce::String outputDirectory; // empty: the band files go beside the input
-    juce::String pluginPath;      // the VST3 bundle to load
     juce::String plotPath;        // empty: no plot
     juce::String demoPath;
 
     std::array<double, numCrossovers> crossoversHz = getDefaultCrossoversHz<double>();
     bool check = false;
-    bool report = false;
+    juce::StringArray retiredOptions; // options of earlier versions that are accepted and ignored
     int blockSize = defaultBlockSize;
-    int jobs = 0; // threads that run the instances; 0: one per core
+    int jobs = 0; // threads that write the band files; 0: one per core
 
     /** Samples per channel read and processed at a time, unless the command line says otherwise. */
     static constexpr int defaultBlockSize = 1024;
@@ -53,9 +52,8 @@ public:
         bool succeeded() const noexcept { return errorMessage.isEmpty(); }
     };
 
-    /** Parses the arguments after the program name. `defaultPluginPath` is used when no
-        --plugin is given. */
-    static Parsed parse (const juce::StringArray& arguments, const juce::String& defaultPluginPath);
+    /** Parses the arguments after the program name. */
+    static Parsed parse (const juce::StringArray& arguments);
 
     /** The --help text. */
     static juce::String getHelpText();

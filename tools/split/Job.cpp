@@ -5,14 +5,13 @@
 #include "tools/split/DemoSignal.h"
 #include "tools/split/DiskSpace.h"
 #include "tools/split/Failure.h"
-#include "tools/split/Host.h"
 #include "tools/split/InputFile.h"
 #include "tools/split/InputList.h"
-#include "tools/split/InstanceState.h"
 #include "tools/split/Interruption.h"
 #include "tools/split/OutputFile.h"
 #include "tools/split/Progress.h"
 #include "tools/split/ResponsePlot.h"
+#include "tools/split/SplitEngine.h"
 #include "tools/split/StreamedSplit.h"
 #include "tools/split/SumCheck.h"
 
@@ -87,13 +86,6 @@ void writeDemoSignal (const juce::File& file)
     output.commit();
 }
 
-void printInstanceStates (Host& host)
-{
-    const auto states = host.readInstanceStates();
-
-    for (size_t i = 0; i < states.size(); ++i)
-        std::cout << "instance " << (i + 1) << ": " << describeInstanceState (states[i]) << std::endl;
-}
 } // namespace
 
 //==============================================================================
@@ -104,6 +96,10 @@ Job::Job (const Options& optionsToRun)
 
 int Job::run()
 {
+    for (const auto& retired : options.retiredOptions)
+        std::cerr << "zenvar-split: note: " << retired << " is no longer used: the program computes the four bands itself, in one pass,"
+                  << " and loads no plug-in" << std::endl;
+
     switch (options.task)
     {
         case Options::Task::split:
@@ -196,24 +192,20 @@ int Job::splitFile (const juce::File& inputFile, Progress& progress, BatchRecord
         std::cerr << "zenvar-split: warning: " << input.getFile().getFileName() << " is damaged: " << input.describeDamage()
                   << "; splitting the " << juce::String (input.getLengthInSeconds(), 2) << " s that are there" << std::endl;
 
-    // Measured and drawn first, with instances of its own that are gone before the split's four
-    // start; the picture is committed together with the band files.
+    // Measured and drawn first; the picture is committed together with the band files.
     const auto plotFile = drawResponsesIfAsked (input.getSampleRate());
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
 
-    Host host (Host::resolveBundlePath (options.pluginPath), input.getNumChannels(), input.getSampleRate(), options.blockSize);
-    host.applyCrossovers (options.crossoversHz);
+    SplitEngine engine (input.getNumChannels(), input.getSampleRate(), options.blockSize);
+    engine.applyCrossovers (options.crossoversHz);
     Interruption::throwIfRequested();
-
-    if (options.report)
-        printInstanceStates (host);
 
     CreatedFolder createdFolder (outputDirectory == juce::File() ? input.getFile().getParentDirectory() : outputDirectory);
     BandFiles bandFiles (targets, input.getFormat(), input.getSampleRate(), input.getNumChannels(), input.getBitsPerSample());
 
     SumCheck check;
-    check.prepare (input.getNumChannels(), input.getSampleRate(), host.getCrossoversHz());
-    writeBands (input, host, bandFiles, check, progress);
+    check.prepare (input.getNumChannels(), input.getSampleRate(), engine.getCrossoversHz());
+    writeBands (input, engine, bandFiles, check, progress);
     progress.finish();
 
     // The last moment a signal stops the run; once committed, the band files stand.
@@ -256,14 +248,14 @@ BandFiles::Targets Job::prepareBandFiles (const InputFile& input, const juce::Fi
     return targets;
 }
 
-void Job::writeBands (InputFile& input, Host& host, BandFiles& bandFiles, SumCheck& check, Progress& progress) const
+void Job::writeBands (InputFile& input, SplitEngine& engine, BandFiles& bandFiles, SumCheck& check, Progress& progress) const
 {
     progress.setFileLength (input.getLengthInSamples(), input.getSampleRate());
     Interruption::throwIfRequested();
 
-    StreamedSplit split (host, StreamedSplit::chooseNumWorkers (options.jobs));
+    StreamedSplit split (engine, StreamedSplit::chooseNumWorkers (options.jobs));
 
-    split.run (input, bandFiles, [&] (const juce::AudioBuffer<float>& block, const Host::BandBuffers& bands, int numSamples, juce::int64 done)
+    split.run (input, bandFiles, [&] (const juce::AudioBuffer<float>& block, const SplitEngine::BandBuffers& bands, int numSamples, juce::int64 done)
     {
         if (options.check)
             check.addBlock (block, bands, numSamples);
@@ -336,9 +328,9 @@ std::unique_ptr<OutputFile> Job::drawResponsesIfAsked (double sampleRate) const
 
     auto plotFile = std::make_unique<OutputFile> (target);
 
-    Host host (Host::resolveBundlePath (options.pluginPath), 1, sampleRate, options.blockSize);
-    host.applyCrossovers (options.crossoversHz);
-    ResponsePlot::writePng (ResponseMeasurement::measure (host), *plotFile);
+    SplitEngine engine (1, sampleRate, options.blockSize);
+    engine.applyCrossovers (options.crossoversHz);
+    ResponsePlot::writePng (ResponseMeasurement::measure (engine), *plotFile);
     return plotFile;
 }
 
@@ -356,7 +348,7 @@ void Job::removeLeftovers (const juce::Array<juce::File>& outputs) const
 
 void Job::checkRoomForBandFiles (const InputFile& input, const juce::File& folder) const
 {
-    const auto neededBytes = Host::numBands * BandFiles::estimateFileBytes (input.getFormat(), input.getNumChannels(), input.getBitsPerSample(), input.getLengthInSamples());
+    const auto neededBytes = SplitEngine::numBands * BandFiles::estimateFileBytes (input.getFormat(), input.getNumChannels(), input.getBitsPerSample(), input.getLengthInSamples());
     const auto availableBytes = DiskSpace::getAvailableBytes (folder);
 
     if (availableBytes.has_value() && *availableBytes < (std::uintmax_t) neededBytes)

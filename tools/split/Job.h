@@ -10,7 +10,7 @@ namespace zenvar::split
 {
 
 class BatchRecord;
-class Host;
+class SplitEngine;
 class InputFile;
 class InputList;
 class Progress;
@@ -38,7 +38,7 @@ private:
     int splitBatch (const InputList& inputs);
     int splitFile (const juce::File& inputFile, Progress& progress, BatchRecord* batch);
     BandFiles::Targets prepareBandFiles (const InputFile& input, const juce::File& outputDirectory) const;
-    void writeBands (InputFile& input, Host& host, BandFiles& bandFiles, SumCheck& check, Progress& progress) const;
+    void writeBands (InputFile& input, SplitEngine& engine, BandFiles& bandFiles, SumCheck& check, Progress& progress) const;
     int reportOutcome (const InputFile& input, const SumCheck& check) const;
     void plotOnly();
     void makeDemo();

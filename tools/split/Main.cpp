@@ -1,8 +1,7 @@
-// zenvar-split: splits audio files (one, several, or a folder's) into their four bands through the
-// Zenvar VST3 bundle (the one shipped or built with it unless --plugin names another).
+// zenvar-split: splits audio files (one, several, or a folder's) into their four bands with the
+// plug-in's own engine.
 
 #include "tools/split/CommandLine.h"
-#include "tools/split/DefaultBundle.h"
 #include "tools/split/Failure.h"
 #include "tools/split/Interruption.h"
 #include "tools/split/Job.h"
@@ -20,7 +19,7 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto parsed = CommandLine::parse (arguments, DefaultBundle::findForThisProgram());
+    const auto parsed = CommandLine::parse (arguments);
 
     if (! parsed.succeeded())
     {
@@ -28,7 +27,7 @@ int main (int argc, char* argv[])
         return Failure::badArguments;
     }
 
-    // VST3 hosting needs a message thread; this one serves as it.
+    // The response plot draws text, which needs the framework's graphics set up.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const Interruption interruption;
 

@@ -12,13 +12,13 @@ namespace
 {
 using Spectrum = std::vector<std::complex<double>>;
 
-/** Runs one impulse through the host and collects each band's response, `length` samples long. */
-std::array<std::vector<float>, Host::numBands> recordImpulseResponses (Host& host, int length)
+/** Runs one impulse through the engine and collects each band's response, `length` samples long. */
+std::array<std::vector<float>, SplitEngine::numBands> recordImpulseResponses (SplitEngine& engine, int length)
 {
-    std::array<std::vector<float>, Host::numBands> responses;
-    const auto blockSize = host.getMaxBlockSize();
-    juce::AudioBuffer<float> input (host.getNumChannels(), blockSize);
-    auto bands = host.createBandBuffers();
+    std::array<std::vector<float>, SplitEngine::numBands> responses;
+    const auto blockSize = engine.getMaxBlockSize();
+    juce::AudioBuffer<float> input (engine.getNumChannels(), blockSize);
+    auto bands = engine.createBandBuffers();
 
     for (auto& response : responses)
         response.reserve ((size_t) length);
@@ -32,7 +32,7 @@ std::array<std::vector<float>, Host::numBands> recordImpulseResponses (Host& hos
             for (int channel = 0; channel < input.getNumChannels(); ++channel)
                 input.setSample (channel, 0, 1.0f);
 
-        host.process (input, numSamples, bands);
+        engine.process (input, numSamples, bands);
 
         for (size_t band = 0; band < responses.size(); ++band)
             responses[band].insert (responses[band].end(), bands[band].getReadPointer (0), bands[band].getReadPointer (0) + numSamples);
@@ -68,19 +68,19 @@ double magnitudeDecibelsAt (const Spectrum& spectrum, double hz, double binsPerH
 }
 } // namespace
 
-BandResponses ResponseMeasurement::measure (Host& host, int numPoints)
+BandResponses ResponseMeasurement::measure (SplitEngine& engine, int numPoints)
 {
     jassert (numPoints >= 2);
 
     BandResponses result;
-    result.sampleRate = host.getSampleRate();
-    result.crossoversHz = host.getCrossoversHz();
+    result.sampleRate = engine.getSampleRate();
+    result.crossoversHz = engine.getCrossoversHz();
 
     const auto order = (int) std::ceil (std::log2 (result.sampleRate));
     const auto size = 1 << order;
-    const auto impulseResponses = recordImpulseResponses (host, size);
+    const auto impulseResponses = recordImpulseResponses (engine, size);
 
-    std::array<Spectrum, Host::numBands> spectra;
+    std::array<Spectrum, SplitEngine::numBands> spectra;
     Spectrum sum ((size_t) size / 2 + 1);
 
     for (size_t band = 0; band < spectra.size(); ++band)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/split/Host.h"
+#include "tools/split/SplitEngine.h"
 
 #include <array>
 #include <vector>
@@ -15,13 +15,13 @@ struct BandResponses
     double sampleRate = 0.0;
     std::array<float, numCrossovers> crossoversHz {};
     std::vector<double> frequenciesHz;
-    std::array<std::vector<double>, Host::numBands> bandDecibels;
+    std::array<std::vector<double>, SplitEngine::numBands> bandDecibels;
     std::vector<double> sumDecibels;
 };
 
-/** Measures the band responses through the plug-in: an impulse runs through the four hosted
-    instances, and the spectrum of each instance's output is its band's response. The sum is the
-    spectrum of the four outputs added, phases included. [main thread] */
+/** Measures the band responses through the plug-in's engine: an impulse is split into the four
+    bands, and the spectrum of each band is its response. The sum is the spectrum of the four
+    bands added, phases included. [main thread] */
 class ResponseMeasurement
 {
 public:
@@ -29,10 +29,10 @@ public:
     static constexpr double lowestHz = minimumCrossoverHz;
     static constexpr double highestHz = maximumCrossoverHz;
 
-    /** Measures through `host`, whose crossovers must already be applied, at `numPoints`
+    /** Measures through `engine`, whose crossovers must already be applied, at `numPoints`
         frequencies. The impulse response is taken over at least one second, so even a 20 Hz
         crossover is resolved. */
-    static BandResponses measure (Host& host, int numPoints = 600);
+    static BandResponses measure (SplitEngine& engine, int numPoints = 600);
 };
 
 } // namespace zenvar::split

@@ -20,25 +20,25 @@ constexpr int numSlots = 16;
 int StreamedSplit::chooseNumWorkers (int requestedJobs)
 {
     const auto jobs = requestedJobs > 0 ? requestedJobs : (int) std::thread::hardware_concurrency();
-    return juce::jlimit (1, Host::numBands, jobs);
+    return juce::jlimit (1, SplitEngine::numBands, jobs);
 }
 
-StreamedSplit::StreamedSplit (Host& hostToRun, int workers)
-    : host (hostToRun)
-    , numWorkers (juce::jlimit (1, Host::numBands, workers))
+StreamedSplit::StreamedSplit (SplitEngine& engineToRun, int workers)
+    : engine (engineToRun)
+    , numWorkers (juce::jlimit (1, SplitEngine::numBands, workers))
     , slots ((size_t) numSlots)
 {
     for (auto& slot : slots)
     {
-        slot.input.setSize (host.getNumChannels(), host.getMaxBlockSize());
-        slot.bands = host.createBandBuffers();
+        slot.input.setSize (engine.getNumChannels(), engine.getMaxBlockSize());
+        slot.bands = engine.createBandBuffers();
     }
 }
 
 void StreamedSplit::run (InputFile& input, BandFiles& bandFiles, const BlockTaker& takeBlock)
 {
     juce::int64 samplesRead = 0;
-    BlockPipeline pipeline (numSlots, Host::numBands, numWorkers);
+    BlockPipeline pipeline (numSlots, SplitEngine::numBands, numWorkers);
 
     BlockPipeline::Stages stages;
 
@@ -46,18 +46,21 @@ void StreamedSplit::run (InputFile& input, BandFiles& bandFiles, const BlockTake
     {
         Interruption::throwIfRequested();
         auto& slot = slots[(size_t) slotIndex];
-        slot.numSamples = input.readNextBlock (slot.input, host.getMaxBlockSize());
+        slot.numSamples = input.readNextBlock (slot.input, engine.getMaxBlockSize());
+
+        if (slot.numSamples <= 0)
+            return false;
+
+        engine.process (slot.input, slot.numSamples, slot.bands);
         samplesRead += slot.numSamples;
         slot.samplesDone = samplesRead;
-        return slot.numSamples > 0;
+        return true;
     };
 
     stages.process = [this, &bandFiles] (int band, int slotIndex)
     {
-        auto& slot = slots[(size_t) slotIndex];
-        auto& output = slot.bands[(size_t) band];
-        host.processBand (band, slot.input, slot.numSamples, output);
-        bandFiles.writeBand (band, output, slot.numSamples);
+        const auto& slot = slots[(size_t) slotIndex];
+        bandFiles.writeBand (band, slot.bands[(size_t) band], slot.numSamples);
     };
 
     stages.drain = [this, &takeBlock] (int slotIndex)

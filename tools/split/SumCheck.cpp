@@ -36,7 +36,7 @@ void SumCheck::prepare (int numChannels, double sampleRate, const std::array<flo
     errorEnergy = signalEnergy = 0.0;
 }
 
-void SumCheck::addBlock (const juce::AudioBuffer<float>& input, const Host::BandBuffers& bands, int numSamples)
+void SumCheck::addBlock (const juce::AudioBuffer<float>& input, const SplitEngine::BandBuffers& bands, int numSamples)
 {
     for (size_t channel = 0; channel < references.size(); ++channel)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/split/AllPassReference.h"
-#include "tools/split/Host.h"
+#include "tools/split/SplitEngine.h"
 #include "tools/split/SinglePrecisionAllPass.h"
 
 #include <optional>
@@ -25,12 +25,12 @@ public:
     /** How far above the single-precision floor the band sum's error may lie and still pass. */
     static constexpr double marginAboveFloorDb = 3.0;
 
-    /** Starts a check of `numChannels` channels at `sampleRate` with the crossovers the plug-in
-        instances hold. */
+    /** Starts a check of `numChannels` channels at `sampleRate` with the crossovers the engine
+        uses. */
     void prepare (int numChannels, double sampleRate, const std::array<float, numCrossovers>& crossoversHz);
 
     /** Adds the first `numSamples` of one block: the input and the four bands it gave. */
-    void addBlock (const juce::AudioBuffer<float>& input, const Host::BandBuffers& bands, int numSamples);
+    void addBlock (const juce::AudioBuffer<float>& input, const SplitEngine::BandBuffers& bands, int numSamples);
 
     /** Error energy of the band sum relative to the energy of the all-pass response, in dB;
         nothing for a silent input, where no ratio exists. */

@@ -10,8 +10,6 @@ namespace
 {
 using Task = Options::Task;
 
-const juce::String defaultBundle = "/build/Zenvar.vst3";
-
 CommandLine::Parsed parse (std::initializer_list<const char*> arguments)
 {
     juce::StringArray list;
@@ -19,7 +17,7 @@ CommandLine::Parsed parse (std::initializer_list<const char*> arguments)
     for (auto* argument : arguments)
         list.add (argument);
 
-    return CommandLine::parse (list, defaultBundle);
+    return CommandLine::parse (list);
 }
 
 juce::String describe (std::initializer_list<const char*> arguments)
@@ -41,26 +39,26 @@ TEST (ZenvarSplitCommandLine, AcceptedCommandLinesGiveTheirOptions)
         Task task;
         const char* inputs; // joined by spaces
         std::array<double, 3> crossovers;
-        bool check, report;
+        bool check;
+        const char* retired; // the ignored options of earlier versions, joined by spaces
         const char* outputDirectory;
-        const char* plugin;
         int blockSize;
         int jobs = 0;
     };
 
     // clang-format off
     const Case cases[] = {
-        { { "mix.wav" }, Task::split, "mix.wav", { 160.0, 1000.0, 5000.0 }, false, false, "", "/build/Zenvar.vst3", 1024 },
-        { { "--crossovers", "20,1000,20000", "mix.wav" }, Task::split, "mix.wav", { 20.0, 1000.0, 20000.0 }, false, false, "", "/build/Zenvar.vst3", 1024 },
+        { { "mix.wav" }, Task::split, "mix.wav", { 160.0, 1000.0, 5000.0 }, false, "", "", 1024 },
+        { { "--crossovers", "20,1000,20000", "mix.wav" }, Task::split, "mix.wav", { 20.0, 1000.0, 20000.0 }, false, "", "", 1024 },
         { { "--crossovers=250.5, 2000 ,8000", "mix.aiff", "--check", "--report", "--out", "bands" },
-          Task::split, "mix.aiff", { 250.5, 2000.0, 8000.0 }, true, true, "bands", "/build/Zenvar.vst3", 1024 },
-        { { "mix.flac", "--plugin=/elsewhere/Zenvar.vst3", "--block-size", "333" },
-          Task::split, "mix.flac", { 160.0, 1000.0, 5000.0 }, false, false, "", "/elsewhere/Zenvar.vst3", 333 },
-        { { "--plot", "response.png" }, Task::plotOnly, "", { 160.0, 1000.0, 5000.0 }, false, false, "", "/build/Zenvar.vst3", 1024 },
-        { { "--make-demo", "demo.wav" }, Task::makeDemo, "", { 160.0, 1000.0, 5000.0 }, false, false, "", "/build/Zenvar.vst3", 1024 },
-        { { "mix.wav", "--help", "--bogus" }, Task::showHelp, "mix.wav", { 160.0, 1000.0, 5000.0 }, false, false, "", "/build/Zenvar.vst3", 1024 },
-        { { "a.wav", "--jobs", "3", "stems", "b.flac", "--check" }, Task::split, "a.wav stems b.flac", { 160.0, 1000.0, 5000.0 }, true, false, "", "/build/Zenvar.vst3", 1024, 3 },
-        { { "--jobs=1", "a.wav" }, Task::split, "a.wav", { 160.0, 1000.0, 5000.0 }, false, false, "", "/build/Zenvar.vst3", 1024, 1 },
+          Task::split, "mix.aiff", { 250.5, 2000.0, 8000.0 }, true, "--report", "bands", 1024 },
+        { { "mix.flac", "--plugin=/elsewhere/Zenvar.vst3", "--block-size", "333", "--report", "--plugin", "x" },
+          Task::split, "mix.flac", { 160.0, 1000.0, 5000.0 }, false, "--plugin --report", "", 333 },
+        { { "--plot", "response.png" }, Task::plotOnly, "", { 160.0, 1000.0, 5000.0 }, false, "", "", 1024 },
+        { { "--make-demo", "demo.wav" }, Task::makeDemo, "", { 160.0, 1000.0, 5000.0 }, false, "", "", 1024 },
+        { { "mix.wav", "--help", "--bogus" }, Task::showHelp, "mix.wav", { 160.0, 1000.0, 5000.0 }, false, "", "", 1024 },
+        { { "a.wav", "--jobs", "3", "stems", "b.flac", "--check" }, Task::split, "a.wav stems b.flac", { 160.0, 1000.0, 5000.0 }, true, "", "", 1024, 3 },
+        { { "--jobs=1", "a.wav" }, Task::split, "a.wav", { 160.0, 1000.0, 5000.0 }, false, "", "", 1024, 1 },
     };
     // clang-format on
 
@@ -75,9 +73,8 @@ TEST (ZenvarSplitCommandLine, AcceptedCommandLinesGiveTheirOptions)
         EXPECT_EQ (options.inputPaths.joinIntoString (" "), c.inputs);
         EXPECT_EQ (options.crossoversHz, c.crossovers);
         EXPECT_EQ (options.check, c.check);
-        EXPECT_EQ (options.report, c.report);
+        EXPECT_EQ (options.retiredOptions.joinIntoString (" "), c.retired);
         EXPECT_EQ (options.outputDirectory, c.outputDirectory);
-        EXPECT_EQ (options.pluginPath, c.plugin);
         EXPECT_EQ (options.blockSize, c.blockSize);
         EXPECT_EQ (options.jobs, c.jobs);
     }
@@ -117,7 +114,6 @@ TEST (ZenvarSplitCommandLine, RefusedCommandLinesNameTheirFault)
         { { "mix.wav", "--block-size", "8" }, "--block-size needs a whole number of samples from 16 to 65536" },
         { { "mix.wav", "--block-size", "100.5" }, "--block-size needs a whole number" },
         { { "--check" }, "no input file given" },
-        { { "--plot", "response.png", "--report" }, "need an input file" },
         { { "--plot", "response.png", "--out", "bands" }, "need an input file" },
         { { "mix.wav", "--plot", "response.jpg" }, "PNG" },
         { { "--make-demo", "demo.wav", "mix.wav" }, "--make-demo only writes the demonstration signal" },
@@ -134,11 +130,3 @@ TEST (ZenvarSplitCommandLine, RefusedCommandLinesNameTheirFault)
     }
 }
 
-TEST (ZenvarSplitCommandLine, WithoutAKnownBundleThePluginMustBeNamed)
-{
-    const auto withoutDefault = CommandLine::parse ({ "mix.wav" }, {});
-    EXPECT_TRUE (withoutDefault.errorMessage.contains ("--plugin")) << withoutDefault.errorMessage;
-
-    const auto named = CommandLine::parse ({ "mix.wav", "--plugin", "Zenvar.vst3" }, {});
-    EXPECT_TRUE (named.succeeded()) << named.errorMessage;
-}

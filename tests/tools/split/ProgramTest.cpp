@@ -1,11 +1,12 @@
-// zenvar-split end to end: the built program runs as a child process, loads the built bundle and
-// splits generated files; its band files are read back and checked against the input.
+// zenvar-split end to end: the built program runs as a child process and splits generated and
+// kept files; its band files are read back and checked against the input and the kept ones.
 
-#include "tools/split/Host.h"
+#include "tools/split/SplitEngine.h"
 #include "tools/split/SumCheck.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 
@@ -130,7 +131,7 @@ void expectBandsAddUpToTheAllPass (const AudioFileContents& input,
                                    const std::array<AudioFileContents, numBands>& bands,
                                    const std::array<float, 3>& crossoversHz)
 {
-    Host::BandBuffers bandSamples;
+    SplitEngine::BandBuffers bandSamples;
 
     for (size_t band = 0; band < bandSamples.size(); ++band)
         bandSamples[band] = bands[band].samples;
@@ -153,11 +154,6 @@ void expectBandsAddUpToTheAllPass (const AudioFileContents& input,
     const auto allowedDb = 10.0 * std::log10 (floorRatio + 2.0 * roundingRatio);
 
     EXPECT_LE (*check.getErrorDb(), allowedDb) << "floor " << *check.getFloorDb() << " dB";
-}
-
-juce::String expectedReportLine (int instance, const juce::String& crossovers)
-{
-    return "instance " + juce::String (instance) + ": link group 0, band " + juce::String (instance) + " on, crossovers " + crossovers;
 }
 } // namespace
 
@@ -192,12 +188,8 @@ TEST_F (ZenvarSplitProgramTest, FilesSplitIntoFourBandsOfTheirOwnFormatThatAddUp
         const auto inputFile = writeSignal (c.name, std::move (*format), c.numChannels, c.sampleRate, c.bits, c.numSamples);
         const auto bandFolder = folder.getChildFile (juce::File (c.name).getFileNameWithoutExtension() + "-bands");
 
-        const auto run = runProgram ({ inputFile.getFullPathName(), "--out", bandFolder.getFullPathName(), "--crossovers", crossovers, "--check", "--report", "--block-size", c.blockSize });
+        const auto run = runProgram ({ inputFile.getFullPathName(), "--out", bandFolder.getFullPathName(), "--crossovers", crossovers, "--check", "--block-size", c.blockSize });
         ASSERT_EQ (run.exitCode, 0) << run.output;
-
-        for (int instance = 1; instance <= numBands; ++instance)
-            EXPECT_TRUE (run.output.contains (expectedReportLine (instance, "250.0 Hz, 2000.0 Hz, 8000.0 Hz"))) << run.output;
-
         EXPECT_TRUE (run.output.contains ("at the floor of single precision")) << run.output;
 
         const auto input = readAudioFile (inputFile);
@@ -222,7 +214,7 @@ TEST_F (ZenvarSplitProgramTest, FilesSplitIntoFourBandsOfTheirOwnFormatThatAddUp
         for (int band = 1; band < numBands; ++band)
             EXPECT_GT (std::abs (bands[0].samples.getRMSLevel (0, 0, c.numSamples) - bands[(size_t) band].samples.getRMSLevel (0, 0, c.numSamples)), 0.001f);
 
-        // The crossovers as the instances hold them: through the square-law parameter and back.
+        // The crossovers as the plug-in's parameters hold them: through the square-law mapping and back.
         std::array<float, 3> heldHz {};
         const double requestedHz[] = { 250.0, 2000.0, 8000.0 };
 
@@ -233,7 +225,8 @@ TEST_F (ZenvarSplitProgramTest, FilesSplitIntoFourBandsOfTheirOwnFormatThatAddUp
     }
 }
 
-// The band files of two kept inputs, as zenvar-split 1.0.7 wrote them through the plug-in bundle,
+// The band files of two kept inputs, as zenvar-split 1.0.7 wrote them through four instances of
+// the plug-in bundle,
 // are the program's promise: the same format, rate, channel count and bit depth, and the same
 // samples (for float files, a zero may differ in its sign only).
 TEST_F (ZenvarSplitProgramTest, BandFilesAreSampleForSampleTheKeptOnes)
@@ -274,38 +267,20 @@ TEST_F (ZenvarSplitProgramTest, BandFilesAreSampleForSampleTheKeptOnes)
     }
 }
 
-TEST_F (ZenvarSplitProgramTest, CrossoversGivenOnTheCommandLineReachAllFourInstances)
+// Command lines written for earlier versions, which ran the bands through four instances of a
+// plug-in bundle, still work: --plugin and --report are ignored, each with a one-line note.
+TEST_F (ZenvarSplitProgramTest, OptionsOfEarlierVersionsAreAcceptedWithANote)
 {
     const auto input = writeSignal ("short.wav", juce::WavAudioFormat(), 1, 44100.0, 16, 2000);
+    const auto run = runProgram ({ input.getFullPathName(), "--plugin", folder.getChildFile ("nowhere/Zenvar.vst3").getFullPathName(),
+                                   "--report", "--out", folder.getChildFile ("bands").getFullPathName() },
+                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    struct Case
-    {
-        const char* argument;
-        const char* reported;
-    };
+    for (const auto* option : { "--plugin", "--report" })
+        EXPECT_TRUE (run.output.contains ("zenvar-split: note: " + juce::String (option) + " is no longer used")) << run.output;
 
-    // clang-format off
-    const Case cases[] = {
-        { nullptr, "160.0 Hz, 1000.0 Hz, 5000.0 Hz" },
-        { "20,20.5,20000", "20.0 Hz, 20.5 Hz, 20000.0 Hz" },
-        { "95.5,1234,12500", "95.5 Hz, 1234.0 Hz, 12500.0 Hz" },
-    };
-    // clang-format on
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.argument != nullptr ? c.argument : "defaults");
-        juce::StringArray arguments { input.getFullPathName(), "--report", "--out", folder.getChildFile ("bands").getFullPathName() };
-
-        if (c.argument != nullptr)
-            arguments.addArray (juce::StringArray { "--crossovers", c.argument });
-
-        const auto run = runProgram (arguments);
-        ASSERT_EQ (run.exitCode, 0) << run.output;
-
-        for (int instance = 1; instance <= numBands; ++instance)
-            EXPECT_TRUE (run.output.contains (expectedReportLine (instance, c.reported))) << run.output;
-    }
+    EXPECT_TRUE (folder.getChildFile ("bands/short.band4.wav").existsAsFile());
 }
 
 TEST_F (ZenvarSplitProgramTest, BadRequestsExitWithTheirMessageAndLeaveNothingBehind)
@@ -405,19 +380,6 @@ TEST_F (ZenvarSplitProgramTest, BadRequestsExitWithTheirMessageAndLeaveNothingBe
               return juce::StringArray { inputPath (t), "--out", outPath (t) };
           },
           1, "is a file, not a folder" },
-        { "missing bundle", [&] (auto& t)
-          {
-              writeMix (t, 2, 44100.0);
-              return juce::StringArray { inputPath (t), "--out", outPath (t), "--plugin", t.folder.getChildFile ("nowhere/Zenvar.vst3").getFullPathName() };
-          },
-          1, "Build it with scripts/run.sh" },
-        { "not a bundle", [&] (auto& t)
-          {
-              writeMix (t, 2, 44100.0);
-              t.folder.getChildFile ("Fake.vst3").createDirectory();
-              return juce::StringArray { inputPath (t), "--out", outPath (t), "--plugin", t.folder.getChildFile ("Fake.vst3").getFullPathName() };
-          },
-          1, "is not a VST3 bundle that can be loaded" },
     };
     // clang-format on
 
