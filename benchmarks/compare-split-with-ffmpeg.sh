@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # zenvar-split on a generated 10-minute stereo 24-bit WAV beside ffmpeg's acrossover filter doing
-# the same four-band fourth-order split into four 24-bit WAV files, in one run: the wall-time
-# ratios (the program on every core, and on one worker thread) and the program's real-time factor.
+# the same four-band fourth-order split into four 24-bit WAV files, and beside ffmpeg's asplit
+# writing the same four files without filtering (what reading and writing alone cost, the floor of
+# any split), in one run: the wall-time ratios (the program on every core, and on one worker
+# thread) and the program's real-time factor.
 #
 #   benchmarks/compare-split-with-ffmpeg.sh [build directory]
 #
@@ -61,12 +63,14 @@ def run(command, out):
 def program_command(*options):
     return lambda out: [program, source, "--out", out, *options]
 
-def ffmpeg_command(out):
-    maps = []
-    for band in range(1, 5):
-        maps += ["-map", f"[b{band}]", "-c:a", "pcm_s24le", os.path.join(out, f"band{band}.wav")]
-    return ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", source,
-            "-filter_complex", "acrossover=split=160 1000 5000:order=4th[b1][b2][b3][b4]", *maps]
+def ffmpeg_command(graph):
+    def command(out):
+        maps = []
+        for band in range(1, 5):
+            maps += ["-map", f"[b{band}]", "-c:a", "pcm_s24le", os.path.join(out, f"band{band}.wav")]
+        return ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", source,
+                "-filter_complex", graph + "[b1][b2][b3][b4]", *maps]
+    return command
 
 commands = {
     "zenvar-split (every core)": program_command(),
@@ -74,7 +78,8 @@ commands = {
 }
 
 if shutil.which("ffmpeg"):
-    commands["ffmpeg acrossover"] = ffmpeg_command
+    commands["ffmpeg acrossover"] = ffmpeg_command("acrossover=split=160 1000 5000:order=4th")
+    commands["ffmpeg asplit (no filter)"] = ffmpeg_command("asplit=4")
 else:
     print("ffmpeg is not installed (apt-get install ffmpeg): no ratio to it")
 
@@ -103,4 +108,5 @@ print(f"real-time factor, --jobs 1       {seconds / median[names[1]]:7.1f}x")
 if "ffmpeg acrossover" in median:
     print(f"wall time / ffmpeg, every core   {median[names[0]] / median['ffmpeg acrossover']:7.3f}")
     print(f"wall time / ffmpeg, --jobs 1     {median[names[1]] / median['ffmpeg acrossover']:7.3f}")
+    print(f"wall time / asplit, every core   {median[names[0]] / median['ffmpeg asplit (no filter)']:7.3f}")
 EOF

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The four-instance split of the built bundle (HostedSplitBenchmark, static and with a crossover
 # automated) beside LSP Crossover Stereo's static split under lv2bench, in one run, as ratios of
-# processor time per stereo frame: on copies of one source, where the linked instances share their
-# work, and on four sources of their own, where each computes everything.
+# processor time per stereo frame.
 #
 # lv2bench reports wall-clock time, which any other load on the machine inflates, so both sides are
 # measured in processor time: HostedSplitBenchmark's own "frame" figure (the processor time of its
@@ -67,13 +66,12 @@ peer = (long - short) / (long_frames - block)
 print(f"{'processor time per stereo frame':52} {'ns':>10}")
 print(f"{'LSP Crossover Stereo, static (lv2bench)':52} {peer * 1e9:10.1f}")
 
-for sources, suffix in (("copies of one source", ""), ("four sources", "FourSources")):
-    static = frame["hostedFourInstanceSplitStatic" + suffix]
-    automated = frame["hostedFourInstanceSplitAutomated" + suffix]
-    print()
-    print(f"{'four instances on ' + sources + ', static':52} {static * 1e9:10.1f}")
-    print(f"{'four instances on ' + sources + ', automated':52} {automated * 1e9:10.1f}")
-    print(f"  automated / static                 {automated / static:6.3f}")
-    print(f"  static / LSP static                {static / peer:6.3f}")
-    print(f"  automated / LSP static             {automated / peer:6.3f}")
+static = frame["hostedFourInstanceSplitStatic"]
+automated = frame["hostedFourInstanceSplitAutomated"]
+print()
+print(f"{'four instances, static':52} {static * 1e9:10.1f}")
+print(f"{'four instances, automated':52} {automated * 1e9:10.1f}")
+print(f"  automated / static                 {automated / static:6.3f}")
+print(f"  static / LSP static                {static / peer:6.3f}")
+print(f"  automated / LSP static             {automated / peer:6.3f}")
 EOF

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/splitter/SharedRuns.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -87,11 +86,6 @@ public:
     virtual void notifyGroupChanged (int groupIndex, bool groupRemoved);
     virtual void notifyParameterPushed (juce::AudioProcessor* processor, int parameterIndex);
 
-    /** The runs that members of a link group offer each other (see zenvar::SharedRuns), shared by
-        every group: a run is only ever taken by a splitter in the very state it started from.
-        [any thread] */
-    zenvar::SharedRuns& getSharedRuns() noexcept { return *sharedRuns; }
-
     //==============================================================================
     /** A copy of a group's members in joining order (empty for a missing group).
         [message thread] */
@@ -149,9 +143,6 @@ private:
     std::atomic<const Snapshot*> currentSnapshot { nullptr };
     std::atomic<int> readEpoch { 0 };
     mutable std::array<std::atomic<int>, 2> readersInEpoch {};
-
-    // On the heap: the slots are large and aligned to cache lines, more than a stack may give.
-    std::unique_ptr<zenvar::SharedRuns> sharedRuns = std::make_unique<zenvar::SharedRuns>();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorPool)
 };

@@ -136,10 +136,6 @@ void ZenvarAudioProcessor::splitIntoBands (juce::AudioBuffer<float>& buffer) noe
     for (int band = 0; band < zenvar::numBands; ++band)
         isBandOn[(size_t) band] = zenvar::isBandSwitchOn (getParameterValue (zenvar::firstBandSwitchIndex + band));
 
-    // Linked instances on copies of one track compute the same bands: the first to run a stretch
-    // of the block offers it, the others take it (an instance alone has nobody to share with).
-    bandSplitter.shareRunsWith (hasLinkedInstances() ? &processorPool->getSharedRuns() : nullptr);
-
     bandSplitter.process (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), [&isBandOn] (int band)
     {
         return isBandOn[(size_t) band];
@@ -188,13 +184,6 @@ void ZenvarAudioProcessor::pushCrossoverToLinkGroup (int index, float normalised
         if (auto* linkedInstance = dynamic_cast<ZenvarAudioProcessor*> (member))
             linkedInstance->receivePushedCrossover (index, normalisedValue);
     });
-}
-
-bool ZenvarAudioProcessor::hasLinkedInstances() const noexcept
-{
-    auto numMembers = 0;
-    processorPool->forEachMemberOfGroup (linkGroup.load (std::memory_order_relaxed), [&numMembers] (juce::AudioProcessor*) { ++numMembers; });
-    return numMembers > 1;
 }
 
 //==============================================================================

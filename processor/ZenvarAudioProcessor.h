@@ -98,11 +98,6 @@ public:
         nullptr when there is none. The values stay until the next call. [message thread] */
     const kiss_fft_cpx* takeLatestSpectrum() noexcept { return spectrumFeed.takeLatestSpectrum(); }
 
-    /** How many runs of the band tree this instance took from linked instances on the same
-        source instead of computing them (see zenvar::SharedRuns). [audio thread, or while
-        processing is stopped] */
-    std::uint64_t getNumRunsTakenFromLinkedInstances() const noexcept { return bandSplitter.getNumRunsTaken(); }
-
     //==============================================================================
     /** The link group this instance belongs to (0..7). Written on the message thread, read
         anywhere. */
@@ -128,7 +123,6 @@ private:
     void createParameters (int positionInGroupZero);
     void synchroniseCrossoversWithLinkGroup() noexcept;
     void pushCrossoverToLinkGroup (int index, float normalisedValue) const noexcept;
-    bool hasLinkedInstances() const noexcept;
     void updateHostIsPlaying() noexcept;
     bool areAllBandsOn() const noexcept;
     void splitIntoBands (juce::AudioBuffer<float>& buffer) noexcept;

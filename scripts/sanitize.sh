@@ -49,9 +49,8 @@ awk -v stage="$ZENVAR_STAGE" '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /^Done [
 
 echo "[$ZENVAR_STAGE] ThreadSanitizer in $tsan_dir"
 step "TSan configure" cmake -S . -B "$tsan_dir" "${common_options[@]}" -DZENVAR_SANITIZE=thread
-step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests ZenvarClapBundleTests ZenvarSplitPipelineTests ZenvarEngineTests
+step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests ZenvarClapBundleTests ZenvarSplitPipelineTests
 step "TSan stress test" with_display "$tsan_dir/tests/reliability/ZenvarReliabilityTests" --gtest_filter='ConcurrencyStressTest.*'
-step "TSan runs shared between splitters" "$tsan_dir/tests/engine/ZenvarEngineTests" --gtest_filter='SharedRuns.*'
 step "TSan zenvar-split block hand-over" "$tsan_dir/tests/tools/split/ZenvarSplitPipelineTests"
 step "TSan CLAP threads and editor" with_display "$tsan_dir/tests/plugin/clap/ZenvarClapBundleTests" \
     --gtest_filter='ClapConcurrencyTest.*:ClapEditorTest.*'

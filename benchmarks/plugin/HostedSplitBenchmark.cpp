@@ -1,8 +1,6 @@
 // The whole four-band split as a host runs it: the built VST3 bundle loaded through JUCE's VST3
 // hosting, four instances in link group 0 (one band each) on copies of one stereo source, 512-frame
-// blocks at 48 kHz. The copies let the instances share their work (each stretch of a block is
-// computed once); the "FourSources" variants give each instance a source of its own, so that each
-// computes everything itself. Each benchmark iteration runs 16 blocks whose copies of the source
+// blocks at 48 kHz. Each benchmark iteration runs 16 blocks whose copies of the source
 // were made beforehand, so that only the instances' process calls are timed. The time is the processor time
 // of the calling thread where the system has such a clock (other programs on the machine do not
 // count; reading it costs a system call, hence the 16 blocks per reading). The "frame" counter is
@@ -29,9 +27,7 @@ constexpr int blockLength = 512;
 constexpr int numBands = 4;
 constexpr int blocksPerIteration = 16;
 
-/** Blocks of each source before it repeats: more than the runs linked instances keep for each
-    other (zenvar::SharedRuns::numSlots), so that no instance meets a run it computed itself
-    blocks ago, as it never would on real music. */
+/** Blocks of each source before it repeats. */
 constexpr int sourceBlocks = 97;
 
 /** Seconds of processor time this thread has used, or of wall-clock time where the system has no
@@ -125,10 +121,9 @@ void reportPerFrame (benchmark::State& state)
     state.counters["frame"] = benchmark::Counter (blocksPerIteration * blockLength, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-/** Times the split on `numSources` sources (1: copies of one); `automate` (given the block
-    number) may move parameters before each block. */
+/** Times the split; `automate` (given the block number) may move parameters before each block. */
 template <typename Automation>
-void runHostedSplit (benchmark::State& state, int numSources, Automation&& automate)
+void runHostedSplit (benchmark::State& state, Automation&& automate)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     HostedSplit split;
@@ -139,10 +134,7 @@ void runHostedSplit (benchmark::State& state, int numSources, Automation&& autom
         return;
     }
 
-    std::vector<juce::AudioBuffer<float>> sources;
-
-    for (int i = 0; i < numSources; ++i)
-        sources.push_back (zenvar::test::makeNoise (2, sourceBlocks * blockLength, 3 + i));
+    const std::vector<juce::AudioBuffer<float>> sources { zenvar::test::makeNoise (2, sourceBlocks * blockLength, 3) };
 
     int block = 0;
 
@@ -165,16 +157,12 @@ void sweepCrossover2 (HostedSplit& split, int block)
 
 void holdCrossovers (HostedSplit&, int) {}
 
-void hostedFourInstanceSplitStatic (benchmark::State& state) { runHostedSplit (state, 1, holdCrossovers); }
-void hostedFourInstanceSplitAutomated (benchmark::State& state) { runHostedSplit (state, 1, sweepCrossover2); }
-void hostedFourInstanceSplitStaticFourSources (benchmark::State& state) { runHostedSplit (state, numBands, holdCrossovers); }
-void hostedFourInstanceSplitAutomatedFourSources (benchmark::State& state) { runHostedSplit (state, numBands, sweepCrossover2); }
+void hostedFourInstanceSplitStatic (benchmark::State& state) { runHostedSplit (state, holdCrossovers); }
+void hostedFourInstanceSplitAutomated (benchmark::State& state) { runHostedSplit (state, sweepCrossover2); }
 } // namespace
 
 BENCHMARK (hostedFourInstanceSplitStatic)->UseManualTime();
 BENCHMARK (hostedFourInstanceSplitAutomated)->UseManualTime();
-BENCHMARK (hostedFourInstanceSplitStaticFourSources)->UseManualTime();
-BENCHMARK (hostedFourInstanceSplitAutomatedFourSources)->UseManualTime();
 
 int main (int argc, char** argv)
 {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace zenvar
 {
@@ -60,67 +59,19 @@ int BandSplitter::splitIntoBands (const float* const* channels, int numChannels,
         inputFrames[static_cast<std::size_t> (n)].channels = { left, right };
     }
 
-    runBands = bandFrames.data();
-
-    if (sharedRuns == nullptr)
-        return runTree (maxLength, bandFrames.data());
-
-    return shareRun (maxLength);
+    return runTree (maxLength);
 }
 
-int BandSplitter::shareRun (int maxLength) noexcept
-{
-    // After a long while without sharing, only some runs are looked up and offered: the same
-    // runs in every splitter, chosen by their first frame, so that a splitter that offers now and
-    // then and one that looks now and then still meet.
-    const auto isSampled = isSampledRun();
-    const auto lookingUp = runsSinceLastTaken++ < runsBeforeLookingLess || isSampled;
-    const auto offering = blocksWithoutTakers < blocksBeforeOfferingLess || isSampled;
-
-    if (! lookingUp && ! offering)
-        return runTree (maxLength, bandFrames.data());
-
-    const auto before = getState (maxLength);
-    const auto fingerprint = SharedRuns::fingerprintOf (before, inputFrames.data());
-
-    if (lookingUp)
-    {
-        SplitterState after;
-
-        if (const auto length = sharedRuns->take (fingerprint, before, inputFrames.data(), bandFrames.data(), after); length > 0)
-        {
-            setState (after);
-            ++numRunsTaken;
-            runsSinceLastTaken = 0;
-            return length;
-        }
-    }
-
-    // Computed straight into a shared slot where one is free, so offering the run costs no copy
-    // of its bands.
-    auto* bands = offering ? sharedRuns->claim (lease) : nullptr;
-    const auto length = runTree (maxLength, bands != nullptr ? bands : bandFrames.data());
-
-    if (bands != nullptr)
-    {
-        sharedRuns->publish (lease, fingerprint, before, getState (maxLength), inputFrames.data(), length);
-        hasOfferedThisBlock = true;
-        runBands = bands;
-    }
-
-    return length;
-}
-
-int BandSplitter::runTree (int maxLength, BandFrame* bands) noexcept
+int BandSplitter::runTree (int maxLength) noexcept
 {
     if (! needsDesign())
     {
-        tree.process (inputFrames.data(), bands, maxLength, designs);
+        tree.process (inputFrames.data(), bandFrames.data(), maxLength, designs);
         return maxLength;
     }
 
     designBatch (maxLength);
-    tree.process (inputFrames.data(), bands, batch);
+    tree.process (inputFrames.data(), bandFrames.data(), batch);
 
     // Between runs the filters hold the designs of the last sample processed, as ReferenceBandSplitter's
     // do.
@@ -129,37 +80,6 @@ int BandSplitter::runTree (int maxLength, BandFrame* bands) noexcept
 
     designsAreCurrent = true;
     return batch.length;
-}
-
-bool BandSplitter::isSampledRun() const noexcept
-{
-    // One run in sixteen, as a hash of the first frame's bits picks them.
-    std::uint64_t frame;
-    std::memcpy (&frame, inputFrames[0].channels.data(), sizeof (frame));
-    return ((frame * 0x9e3779b97f4a7c15u) >> 60) == 0;
-}
-
-void BandSplitter::noteWhetherOffersAreTaken() noexcept
-{
-    // Judged a block later: the instances that take a run usually run after the one that offers it.
-    if (sharedRuns == nullptr || ! hasOfferedThisBlock)
-        return;
-
-    blocksWithoutTakers = sharedRuns->wasTaken (lease) ? 0 : blocksWithoutTakers + 1;
-    hasOfferedThisBlock = false;
-}
-
-SplitterState BandSplitter::getState (int requestedLength) const noexcept
-{
-    return { tree.getSections(), designs, ramps, sampleRate, designsAreCurrent ? 1 : 0, static_cast<std::int32_t> (tree.getLaneWidth()), requestedLength, 0 };
-}
-
-void BandSplitter::setState (const SplitterState& state) noexcept
-{
-    tree.setSections (state.sections);
-    designs = state.designs;
-    ramps = state.ramps;
-    designsAreCurrent = state.designsAreCurrent != 0;
 }
 
 void BandSplitter::designBatch (int maxLength) noexcept

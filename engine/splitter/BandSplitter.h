@@ -3,7 +3,6 @@
 #include "engine/tree/BandTree.h"
 #include "engine/design/DesignBatch.h"
 #include "engine/splitter/LinearRamp.h"
-#include "engine/splitter/SharedRuns.h"
 
 #include <algorithm>
 #include <array>
@@ -28,9 +27,6 @@ namespace zenvar
     crossovers for up to DesignBatch::maxLength samples ahead go through four-, eight- or sixteen-lane
     evaluations with no lane idle; while no ramp runs, nothing is designed at all. A block goes
     through the tree in runs of up to maxRunLength samples, then through the band switches.
-    Splitters given a SharedRuns (shareRunsWith()) offer it every run they compute and take from it
-    the runs that other splitters computed from the same state and frames, as linked instances on
-    copies of one track do.
 
     Everything here runs on the audio thread, or while processing is stopped.
 */
@@ -43,7 +39,6 @@ public:
     /** The most samples the tree runs in one go, DesignBatch::maxLength at most while ramps run.
         Each run fills and drains the tree's wavefront once, so longer runs waste less. */
     static constexpr int maxRunLength = 256;
-    static_assert (maxRunLength == SharedRuns::maxRunLength);
 
     /** Crossover targets are held within this range, the range the crossover parameters span. */
     static constexpr float lowestCrossoverHz = 20.0f;
@@ -74,8 +69,6 @@ public:
     template <typename BandSwitches>
     void process (float* const* channels, int numChannels, int numSamples, BandSwitches&& isBandOn) noexcept
     {
-        noteWhetherOffersAreTaken();
-
         for (int start = 0; start < numSamples;)
         {
             const auto length = splitIntoBands (channels, numChannels, start, numSamples - start);
@@ -84,9 +77,6 @@ public:
                 writeSumOfBands<2> (channels, start, length, isBandOn);
             else if (numChannels == 1)
                 writeSumOfBands<1> (channels, start, length, isBandOn);
-
-            if (lease.isHeld())
-                sharedRuns->release (lease);
 
             start += length;
         }
@@ -111,22 +101,11 @@ public:
             for (int band = 0; band < numBands; ++band)
                 for (int channel = 0; channel < usedChannels; ++channel)
                     for (int n = 0; n < length; ++n)
-                        outputs[static_cast<std::size_t> (band)][channel][start + n] = runBands[n].get (band, channel);
-
-            if (lease.isHeld())
-                sharedRuns->release (lease);
+                        outputs[static_cast<std::size_t> (band)][channel][start + n] = bandFrames[static_cast<std::size_t> (n)].get (band, channel);
 
             start += length;
         }
     }
-
-    /** Offers each run computed from now on to `runs`, and takes from it the runs that splitters
-        in this splitter's state with the same frames computed; null shares nothing. The runs must
-        outlive their use here. */
-    void shareRunsWith (SharedRuns* runs) noexcept { sharedRuns = runs; }
-
-    /** How many runs were taken from other splitters since construction. */
-    std::uint64_t getNumRunsTaken() const noexcept { return numRunsTaken; }
 
     //==============================================================================
     /** The crossover's ramped frequency (Hz) as of the last sample processed. */
@@ -146,35 +125,19 @@ public:
 private:
     //==============================================================================
     /** Runs the next samples from `start` (up to maxRunLength, or a batch's length while ramps
-        run) through the tree, or takes them from the shared runs, and returns how many; their
-        bands are then at runBands. */
+        run) through the tree and returns how many; their bands are then in bandFrames. */
     int splitIntoBands (const float* const* channels, int numChannels, int start, int numSamplesLeft) noexcept;
 
     /** Runs the frames gathered in inputFrames (up to `maxLength` of them) through the tree into
-        `bands` and returns how many. */
-    int runTree (int maxLength, BandFrame* bands) noexcept;
-
-    SplitterState getState (int requestedLength) const noexcept;
-    void setState (const SplitterState& state) noexcept;
-
-    /** The next run through the shared runs: taken from them, or computed and offered. */
-    int shareRun (int maxLength) noexcept;
-
-    /** Looking up and offering runs cost a few per cent each. A splitter that has taken nothing
-        for runsBeforeLookingLess runs looks up only the sampled runs, and one whose offers nobody
-        has taken for blocksBeforeOfferingLess blocks (linked instances on different tracks) offers
-        only those; either starts again in full as soon as sharing works. */
-    static constexpr std::uint32_t runsBeforeLookingLess = 64;
-    static constexpr int blocksBeforeOfferingLess = 16;
-    bool isSampledRun() const noexcept;
-    void noteWhetherOffersAreTaken() noexcept;
+        bandFrames and returns how many. */
+    int runTree (int maxLength) noexcept;
 
     template <int numChannels, typename BandSwitches>
     void writeSumOfBands (float* const* channels, int start, int length, BandSwitches& isBandOn) noexcept
     {
         for (int n = 0; n < length; ++n)
         {
-            const auto& bands = runBands[n];
+            const auto& bands = bandFrames[static_cast<std::size_t> (n)];
 
             for (int channel = 0; channel < numChannels; ++channel)
             {
@@ -209,20 +172,9 @@ private:
     bool designsAreCurrent = false;
 
     DesignBatch batch;
-    SharedRuns* sharedRuns = nullptr;
-    std::uint64_t numRunsTaken = 0;
-
-    /** The shared slot a computed run went into, held until its bands are summed, and then the
-        note of the last run offered. */
-    SharedRuns::Lease lease;
-    bool hasOfferedThisBlock = false;
-    int blocksWithoutTakers = 0;
-    std::uint32_t runsSinceLastTaken = 0;
     std::array<StereoFrame, maxRunLength> inputFrames {};
     std::array<BandFrame, maxRunLength> bandFrames {};
 
-    /** The bands of the run being summed: bandFrames, or the shared slot it was computed into. */
-    const BandFrame* runBands = nullptr;
 };
 
 } // namespace zenvar

@@ -99,11 +99,6 @@ public:
         std::array<Float4, numQuads> delay2 {};
     };
 
-    /** The state of every section, to hand to another tree: the packing is the same at every
-        lane width. */
-    const PackedSections& getSections() const noexcept { return sections; }
-    void setSections (const PackedSections& newSections) noexcept { sections = newSections; }
-
     /** One design in the lanes of a quad: each coefficient broadcast, and the split gain (the
         low-pass gain in the first stereo pair, the high-pass gain in the second). */
     struct QuadDesign

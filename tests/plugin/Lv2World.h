@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-// The LV2 headers trip GCC's -Wparentheses in their inline functions.
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wparentheses")
+// The LV2 headers' inline functions trip warnings of ours (GCC's -Wparentheses, Clang's
+// -Wzero-as-null-pointer-constant and -Wcast-align); they are the framework's, not ours to mend.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wparentheses", "-Wzero-as-null-pointer-constant", "-Wcast-align")
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>

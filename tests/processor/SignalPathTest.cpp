@@ -242,13 +242,6 @@ TEST (SignalPath, FourInstancesInGroupZeroSumToTheAllPassOfTheInput)
             }
         }
 
-        // On one source the three later instances take every run of every block from the first,
-        // rather than computing the same bands again: 256-sample runs, and one more where the
-        // first block's ramp ends inside a run and splits it.
-        EXPECT_EQ (processors[0]->getNumRunsTakenFromLinkedInstances(), 0u);
-
-        for (size_t i = 1; i < processors.size(); ++i)
-            EXPECT_EQ (processors[i]->getNumRunsTakenFromLinkedInstances(), 4u * 4096u / BandSplitter::maxRunLength + 1u) << "instance " << i + 1;
     }
 }
 
