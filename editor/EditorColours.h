@@ -3,8 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 /** The editor's colours, which the snapshot tool paints as well: one for each band while it is on
-    (A red, B green, C blue, D orange; the band strip greys a band that is off) and the window's
-    background gradient. Colours are written 0xAARRGGBB. [any thread]
+    (BandPalette.h; the band strip greys a band that is off) and the window's background gradient.
+    [any thread]
 */
 struct EditorColours
 {

@@ -1,6 +1,6 @@
 #include "tools/split/ResponsePlot.h"
 
-#include "editor/EditorColours.h"
+#include "editor/BandPalette.h"
 #include "engine/vector/ExactlyEqual.h"
 #include "tools/split/Failure.h"
 
@@ -150,7 +150,7 @@ void drawBands (juce::Graphics& g, const PlotArea& area, const BandResponses& re
 
     for (size_t band = 0; band < responses.bandDecibels.size(); ++band)
     {
-        const auto colour = EditorColours::getBandColour ((int) band);
+        const auto colour = juce::Colour (zenvar::bandColoursArgb[band]);
         const auto curve = makeCurve (area, responses.frequenciesHz, responses.bandDecibels[band]);
 
         auto fill = curve;
@@ -222,7 +222,7 @@ void drawBandLetters (juce::Graphics& g, const PlotArea& area, const BandRespons
             continue;
 
         const auto box = juce::Rectangle<float> (left, area.yFor (-15.0) - 13.0f, right - left, 26.0f);
-        g.setColour (EditorColours::getBandColour ((int) band));
+        g.setColour (juce::Colour (zenvar::bandColoursArgb[band]));
         g.setFont (makeFont (22.0f, true));
         g.drawText (letters[band], box, juce::Justification::centred);
     }
@@ -251,7 +251,7 @@ void drawLegend (juce::Graphics& g, juce::Rectangle<float> area)
 
     for (int i = (int) labels.size() - 1; i >= 0; --i)
     {
-        const auto colour = i < numBands ? EditorColours::getBandColour (i) : sumColour;
+        const auto colour = i < numBands ? juce::Colour (zenvar::bandColoursArgb[(size_t) i]) : sumColour;
         const auto textWidth = (float) g.getCurrentFont().getStringWidth (labels[(size_t) i]);
         x -= textWidth;
         g.setColour (textColour);
