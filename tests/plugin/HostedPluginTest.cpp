@@ -4,7 +4,7 @@
 #include "support/BuiltBundle.h"
 #include "support/MessageLoop.h"
 #include "support/NoiseBuffer.h"
-#include "tools/shared/ScopedStandaloneHost.h"
+#include "programs/shared/ScopedStandaloneHost.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
 // A hosted instance's saved state, read and restored through the built bundle as the programs in
 // tools/ do it.
 
-#include "tools/shared/HostedState.h"
+#include "programs/shared/HostedState.h"
 #include "support/BuiltBundle.h"
 
 #include <gtest/gtest.h>

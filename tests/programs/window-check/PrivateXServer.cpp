@@ -1,4 +1,4 @@
-#include "tools/window-check/PrivateXServer.h"
+#include "programs/window-check/PrivateXServer.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "tools/snapshot/ControlsSnapshot.h"
+#include "programs/snapshot/ControlsSnapshot.h"
 
 #include "controls/ZenvarMultiSlider.h"
 #include "controls/ZenvarValueBar.h"

@@ -1,4 +1,4 @@
-#include "tools/snapshot/EditorSnapshot.h"
+#include "programs/snapshot/EditorSnapshot.h"
 
 #include "engine/parameters/SavedState.h"
 #include "processor/ZenvarAudioProcessor.h"

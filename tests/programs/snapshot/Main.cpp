@@ -8,8 +8,8 @@
 #include "engine/parameters/LinkGroups.h"
 #include "tools/shared/ArgumentCursor.h"
 #include "tools/shared/OptionValues.h"
-#include "tools/snapshot/ControlsSnapshot.h"
-#include "tools/snapshot/EditorSnapshot.h"
+#include "programs/snapshot/ControlsSnapshot.h"
+#include "programs/snapshot/EditorSnapshot.h"
 
 #include <iostream>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tools/shared/HostedState.h"
+#include "programs/shared/HostedState.h"
 
 #include "plugin/Vst3StateEnvelope.h"
 

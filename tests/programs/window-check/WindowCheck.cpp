@@ -1,11 +1,11 @@
-#include "tools/window-check/WindowCheck.h"
+#include "programs/window-check/WindowCheck.h"
 
 #include "engine/parameters/CrossoverParameters.h"
 #include "engine/vector/ExactlyEqual.h"
 #include "engine/parameters/LinkGroups.h"
 #include "engine/parameters/ZoomFactor.h"
-#include "tools/shared/HostedState.h"
-#include "tools/window-check/ScriptedSession.h"
+#include "programs/shared/HostedState.h"
+#include "programs/window-check/ScriptedSession.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/snapshot/SnapshotOptions.h"
+#include "programs/snapshot/SnapshotOptions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

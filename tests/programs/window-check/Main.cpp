@@ -14,9 +14,9 @@
 // before it is taken for a fault. That is why this is a tool and not part of the test suite.
 
 #include "tools/shared/ArgumentCursor.h"
-#include "tools/shared/ScopedStandaloneHost.h"
-#include "tools/window-check/PrivateXServer.h"
-#include "tools/window-check/WindowCheck.h"
+#include "programs/shared/ScopedStandaloneHost.h"
+#include "programs/window-check/PrivateXServer.h"
+#include "programs/window-check/WindowCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "tools/window-check/ScriptedSession.h"
+#include "programs/window-check/ScriptedSession.h"
 
 namespace zenvar::windowcheck
 {
