@@ -2,8 +2,8 @@
 # zenvar-split on a generated 10-minute stereo 24-bit WAV beside ffmpeg's acrossover filter doing
 # the same four-band fourth-order split into four 24-bit WAV files, and beside ffmpeg's asplit
 # writing the same four files without filtering (what reading and writing alone cost, the floor of
-# any split), in one run: the wall-time ratios (the program on every core, and on one worker
-# thread) and the program's real-time factor.
+# any split), in one run: the wall-time ratios (the program with its default writer threads, and
+# with one) and the program's real-time factor.
 #
 #   benchmarks/compare-split-with-ffmpeg.sh [build directory]
 #
@@ -73,7 +73,7 @@ def ffmpeg_command(graph):
     return command
 
 commands = {
-    "zenvar-split (every core)": program_command(),
+    "zenvar-split (default)": program_command(),
     "zenvar-split --jobs 1": program_command("--jobs", "1"),
 }
 
@@ -103,10 +103,10 @@ for name in names:
     print(f"{name:28} {wall:8.2f} {cpu:12.2f}")
 
 print()
-print(f"real-time factor, every core     {seconds / median[names[0]]:7.1f}x")
+print(f"real-time factor, default        {seconds / median[names[0]]:7.1f}x")
 print(f"real-time factor, --jobs 1       {seconds / median[names[1]]:7.1f}x")
 if "ffmpeg acrossover" in median:
-    print(f"wall time / ffmpeg, every core   {median[names[0]] / median['ffmpeg acrossover']:7.3f}")
+    print(f"wall time / ffmpeg, default      {median[names[0]] / median['ffmpeg acrossover']:7.3f}")
     print(f"wall time / ffmpeg, --jobs 1     {median[names[1]] / median['ffmpeg acrossover']:7.3f}")
-    print(f"wall time / asplit, every core   {median[names[0]] / median['ffmpeg asplit (no filter)']:7.3f}")
+    print(f"wall time / asplit, default      {median[names[0]] / median['ffmpeg asplit (no filter)']:7.3f}")
 EOF

@@ -195,7 +195,7 @@ Options:
                        response of the input (see below)
   --block-size N       samples per processing block, 16..65536 (default 1024)
   --jobs N             threads that write the band files, 1..1024; one per band file at
-                       most (default: one per processor core, at most 4)
+                       most (default: one per processor core but one, at most 4)
   --make-demo FILE.wav write the demonstration signal (bass line, chords, noise bursts)
   -h, --help           show this text
   --plugin PATH, --report

@@ -19,7 +19,9 @@ constexpr int numSlots = 16;
 
 int StreamedSplit::chooseNumWorkers (int requestedJobs)
 {
-    const auto jobs = requestedJobs > 0 ? requestedJobs : (int) std::thread::hardware_concurrency();
+    // By default the calling thread, which reads and splits every block, keeps a core of its own:
+    // on two cores one writer finishes a split in about half the time four take.
+    const auto jobs = requestedJobs > 0 ? requestedJobs : (int) std::thread::hardware_concurrency() - 1;
     return juce::jlimit (1, SplitEngine::numBands, jobs);
 }
 

@@ -27,7 +27,7 @@ public:
     using BlockTaker = std::function<void (const juce::AudioBuffer<float>& input, const SplitEngine::BandBuffers& bands, int numSamples, juce::int64 samplesDone)>;
 
     /** The worker threads used when `requestedJobs` are asked for: at most one per band file, at
-        least one; 0 asks for one per core. */
+        least one; 0 asks for one per core but the one that reads and splits. */
     static int chooseNumWorkers (int requestedJobs);
 
     StreamedSplit (SplitEngine& engine, int numWorkers);
