@@ -36,12 +36,10 @@ struct Float16
     }
 };
 
-ZENVAR_FORCE_INLINE Float16 operator+ (Float16 a, Float16 b) noexcept { return { a.lanes + b.lanes }; }
-ZENVAR_FORCE_INLINE Float16 operator- (Float16 a, Float16 b) noexcept { return { a.lanes - b.lanes }; }
-ZENVAR_FORCE_INLINE Float16 operator* (Float16 a, Float16 b) noexcept { return { a.lanes * b.lanes }; }
-ZENVAR_FORCE_INLINE Float16 operator/ (Float16 a, Float16 b) noexcept { return { a.lanes / b.lanes }; }
-ZENVAR_FORCE_INLINE Float16::Mask operator<(Float16 a, Float16 b) noexcept { return a.lanes < b.lanes; }
-ZENVAR_FORCE_INLINE Float16::Mask operator> (Float16 a, Float16 b) noexcept { return a.lanes > b.lanes; }
+template <>
+struct IsLaneType<Float16> : std::true_type
+{
+};
 
 } // namespace zenvar
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "engine/vector/LaneOperators.h"
 
-/** For the small lane-wise functions that code compiled for AVX also calls (see Float8.h): forced
-    inline, so that they never exist as a separate copy with wide vectors in its signature. */
-#define ZENVAR_FORCE_INLINE inline __attribute__ ((always_inline))
+#include <cstdint>
 
 namespace zenvar
 {
@@ -13,9 +11,8 @@ namespace zenvar
     lanes 2 and 3 ride along with zeros.
 
     Written with the compiler's vector extensions, so the same source becomes SSE on x86 and NEON
-    on ARM. Every operation is lane-wise IEEE single precision, and each operator is its own
-    function, so no compiler can fuse a multiply into a following add: a lane holds exactly the
-    bits that scalar code with the same order of operations would give, on every processor.
+    on ARM; its arithmetic is that of every lane type (LaneOperators.h), exact to the bit on every
+    processor.
 */
 struct Float4
 {
@@ -46,14 +43,10 @@ struct Float4
     }
 };
 
-inline Float4 operator+ (Float4 a, Float4 b) noexcept { return { a.lanes + b.lanes }; }
-inline Float4 operator- (Float4 a, Float4 b) noexcept { return { a.lanes - b.lanes }; }
-inline Float4 operator* (Float4 a, Float4 b) noexcept { return { a.lanes * b.lanes }; }
-inline Float4 operator/ (Float4 a, Float4 b) noexcept { return { a.lanes / b.lanes }; }
-
-/** Lane-wise comparisons, giving all ones where true. NaN compares false. */
-inline Float4::Mask operator<(Float4 a, Float4 b) noexcept { return a.lanes < b.lanes; }
-inline Float4::Mask operator> (Float4 a, Float4 b) noexcept { return a.lanes > b.lanes; }
+template <>
+struct IsLaneType<Float4> : std::true_type
+{
+};
 
 /** The tangent of each lane (DesignArithmetic::tangent), faithful to single precision for |w|
     below π/2 away from the poles. */

@@ -56,12 +56,10 @@ struct Float8
     ZENVAR_FORCE_INLINE Float4 getSecondQuad() const noexcept { return { __builtin_shufflevector (lanes, lanes, 4, 5, 6, 7) }; }
 };
 
-ZENVAR_FORCE_INLINE Float8 operator+ (Float8 a, Float8 b) noexcept { return { a.lanes + b.lanes }; }
-ZENVAR_FORCE_INLINE Float8 operator- (Float8 a, Float8 b) noexcept { return { a.lanes - b.lanes }; }
-ZENVAR_FORCE_INLINE Float8 operator* (Float8 a, Float8 b) noexcept { return { a.lanes * b.lanes }; }
-ZENVAR_FORCE_INLINE Float8 operator/ (Float8 a, Float8 b) noexcept { return { a.lanes / b.lanes }; }
-ZENVAR_FORCE_INLINE Float8::Mask operator<(Float8 a, Float8 b) noexcept { return a.lanes < b.lanes; }
-ZENVAR_FORCE_INLINE Float8::Mask operator> (Float8 a, Float8 b) noexcept { return a.lanes > b.lanes; }
+template <>
+struct IsLaneType<Float8> : std::true_type
+{
+};
 
 } // namespace zenvar
 
