@@ -174,7 +174,6 @@ private:
     DesignBatch batch;
     std::array<StereoFrame, maxRunLength> inputFrames {};
     std::array<BandFrame, maxRunLength> bandFrames {};
-
 };
 
 } // namespace zenvar

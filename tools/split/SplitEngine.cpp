@@ -10,8 +10,7 @@ SplitEngine::SplitEngine (int channels, double rate, int blockSize)
     , sampleRate (rate)
     , maxBlockSize (blockSize)
 {
-    splitter.prepare (sampleRate);
-    crossoversInUseHz = { splitter.getCrossoverTarget (0), splitter.getCrossoverTarget (1), splitter.getCrossoverTarget (2) };
+    applyCrossovers (getDefaultCrossoversHz<double>());
 }
 
 void SplitEngine::applyCrossovers (const std::array<double, numCrossovers>& crossoversHz)

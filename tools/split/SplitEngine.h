@@ -27,8 +27,8 @@ public:
     SplitEngine (int numChannels, double sampleRate, int maxBlockSize);
 
     /** Sets the crossovers (Hz, 20..20000) as a fresh instance's parameters take them (each
-        through its normalised value) and starts the filters afresh, from silence. Called once,
-        before the first block. */
+        through its normalised value) and starts the filters afresh, from silence. Called before
+        the first block. */
     void applyCrossovers (const std::array<double, numCrossovers>& crossoversHz);
 
     /** Splits the first `numSamples` (at most the block size) of `input`; band k's signal lands
