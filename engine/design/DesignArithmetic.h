@@ -41,9 +41,26 @@ struct DesignArithmetic
     template <typename Lanes>
     static ZENVAR_FORCE_INLINE Coefficients<Lanes> design (Lanes cutoffHz, Lanes sampleRateHz) noexcept
     {
+        const auto w = limitWarpedAngle (warpedAngle (cutoffHz, sampleRateHz));
+        return designFromTangent (isEveryLaneInFirstOctant (w) ? tangentInFirstOctant (w) : tangent (w));
+    }
+
+    /** The angle w = cutoff·π/rate whose tangent pre-warps each lane's design, before design()
+        holds it within its limits. */
+    template <typename Lanes>
+    static ZENVAR_FORCE_INLINE Lanes warpedAngle (Lanes cutoffHz, Lanes sampleRateHz) noexcept
+    {
+        return (cutoffHz * Lanes::broadcast (3.14159274f)) / sampleRateHz;
+    }
+
+    /** The rest of design() once the tangent `g` of the warped angle is known. Code that needs
+        the design of a tangent rounded otherwise than tangent() rounds it (zenvar-split's check,
+        which runs every faithful rounding) designs through here, so that only the tangent
+        differs from the product's design. */
+    template <typename Lanes>
+    static ZENVAR_FORCE_INLINE Coefficients<Lanes> designFromTangent (Lanes g) noexcept
+    {
         const auto one = Lanes::broadcast (1.0f);
-        const auto w = limitWarpedAngle ((cutoffHz * Lanes::broadcast (3.14159274f)) / sampleRateHz);
-        const auto g = isEveryLaneInFirstOctant (w) ? tangentInFirstOctant (w) : tangent (w);
         const auto p = g * g;
         const auto q = (g + g) * Lanes::broadcast (0.70710677f);
         const auto denominator = (p + q) + one;

@@ -1,21 +1,55 @@
 #pragma once
 
+#include "engine/design/CrossoverFilter.h"
 #include "tools/split/AllPassReference.h"
 #include "tools/split/SplitEngine.h"
-#include "tools/split/SinglePrecisionAllPass.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
 namespace zenvar::split
 {
 
+/** The plug-in's all-pass for three crossovers, its CrossoverFilters in cascade, in each of the
+    ways a faithful single-precision design may round its coefficients.
+
+    Each crossover's tangent, faithful to single precision, may lie on either side of the exact
+    value, and the floor of single precision depends on which, so a rounding variant takes, for
+    each crossover, the tangent rounded to nearest or the float on the other side of the exact
+    value; bit i of the variant (0..7) picks the other one for crossover i. Everything else is the
+    engine's own design and filtering, so the plug-in's own all-pass is one of the eight variants
+    wherever the engine designs the angle as is (DesignArithmetic's limits of the warped angle,
+    which take in every crossover at the rates from 44.1 to 192 kHz); beyond them the variants keep
+    the crossover's own angle, as the exact response does. The variants run side by side, on the
+    lanes of two groups of filters. */
+class RoundingVariantAllPasses
+{
+public:
+    static constexpr int numVariants = 8;
+
+    /** Designs every variant for `crossoversHz` (each below half of `sampleRate`) and clears the
+        signal state. */
+    void prepare (double sampleRate, const std::array<float, numCrossovers>& crossoversHz);
+
+    /** One sample through every variant: element v is variant v's output. */
+    std::array<float, numVariants> processSample (float input) noexcept;
+
+private:
+    static constexpr int lanesPerGroup = 4;
+    using Cascade = std::array<CrossoverFilter, numCrossovers>;
+
+    /** Group g carries variants 4g to 4g + 3, one per lane. */
+    std::array<Cascade, numVariants / lanesPerGroup> groups;
+};
+
+//==============================================================================
 /** What --check measures: how far the sum of the four band signals is from the exact all-pass
     response of the input (AllPassReference), accumulated over the whole file.
 
-    Beside it the same filters run in single precision (SinglePrecisionAllPass), in
-    each of the ways a faithful single-precision design may round their coefficients. The worst of
-    them is the floor: the plug-in rounds every step to single precision, so its band sum can be
+    Beside it the plug-in's all-pass runs in single precision (RoundingVariantAllPasses), in each
+    of the ways a faithful single-precision design may round its coefficients. The worst of them
+    is the floor: the plug-in rounds every step to single precision, so its band sum can be
     expected no closer to the exact response than that, and a correct split does not land far
     above it. Low crossovers at high sample rates raise the floor of any single-precision filter of
     this kind. [main thread] */
@@ -48,16 +82,14 @@ public:
     juce::String describe() const;
 
 private:
-    using Variants = std::array<SinglePrecisionAllPass, SinglePrecisionAllPass::numRoundingVariants>;
-
     struct ChannelReferences
     {
         AllPassReference exact;
-        Variants singlePrecision;
+        RoundingVariantAllPasses singlePrecision;
     };
 
     std::vector<ChannelReferences> references;
-    std::array<double, SinglePrecisionAllPass::numRoundingVariants> floorEnergies {};
+    std::array<double, RoundingVariantAllPasses::numVariants> floorEnergies {};
     double errorEnergy = 0.0, signalEnergy = 0.0;
 };
 
