@@ -2,8 +2,7 @@
 # zenvar-split on a generated 10-minute stereo 24-bit WAV beside ffmpeg's acrossover filter doing
 # the same four-band fourth-order split into four 24-bit WAV files, and beside ffmpeg's asplit
 # writing the same four files without filtering (what reading and writing alone cost, the floor of
-# any split), in one run: the wall-time ratios (the program with its default writer threads, and
-# with one) and the program's real-time factor.
+# any split), in one run: the program's wall-time ratios to both and its real-time factor.
 #
 #   benchmarks/compare-split-with-ffmpeg.sh [build directory]
 #
@@ -72,10 +71,7 @@ def ffmpeg_command(graph):
                 "-filter_complex", graph + "[b1][b2][b3][b4]", *maps]
     return command
 
-commands = {
-    "zenvar-split (default)": program_command(),
-    "zenvar-split --jobs 1": program_command("--jobs", "1"),
-}
+commands = {"zenvar-split": program_command()}
 
 if shutil.which("ffmpeg"):
     commands["ffmpeg acrossover"] = ffmpeg_command("acrossover=split=160 1000 5000:order=4th")
@@ -103,10 +99,8 @@ for name in names:
     print(f"{name:28} {wall:8.2f} {cpu:12.2f}")
 
 print()
-print(f"real-time factor, default        {seconds / median[names[0]]:7.1f}x")
-print(f"real-time factor, --jobs 1       {seconds / median[names[1]]:7.1f}x")
+print(f"real-time factor                 {seconds / median[names[0]]:7.1f}x")
 if "ffmpeg acrossover" in median:
-    print(f"wall time / ffmpeg, default      {median[names[0]] / median['ffmpeg acrossover']:7.3f}")
-    print(f"wall time / ffmpeg, --jobs 1     {median[names[1]] / median['ffmpeg acrossover']:7.3f}")
-    print(f"wall time / asplit, default      {median[names[0]] / median['ffmpeg asplit (no filter)']:7.3f}")
+    print(f"wall time / ffmpeg acrossover    {median[names[0]] / median['ffmpeg acrossover']:7.3f}")
+    print(f"wall time / asplit (the floor)   {median[names[0]] / median['ffmpeg asplit (no filter)']:7.3f}")
 EOF

@@ -265,17 +265,11 @@ void ZenvarAudioProcessorEditor::pushCrossoverToLinkGroup (int crossoverIndex)
     const auto value = audioProcessor.getParameterValue (crossoverIndex);
     auto* pool = audioProcessor.processorPool;
 
+    // The registry's copy of the list, not its snapshot walk: notifying takes the registry's lock,
+    // which a writer may hold while it waits for snapshot readers to leave.
     for (auto* member : pool->getGroupMembers (audioProcessor.linkGroup.load()))
-    {
-        if (member == &audioProcessor)
-            continue;
-
-        if (auto* linkedInstance = dynamic_cast<ZenvarAudioProcessor*> (member))
-        {
-            linkedInstance->receivePushedCrossover (crossoverIndex, value);
-            pool->notifyParameterPushed (linkedInstance, crossoverIndex);
-        }
-    }
+        if (audioProcessor.pushCrossoverInto (member, crossoverIndex, value))
+            pool->notifyParameterPushed (member, crossoverIndex);
 }
 
 //==============================================================================

@@ -178,12 +178,21 @@ void ZenvarAudioProcessor::pushCrossoverToLinkGroup (int index, float normalised
 {
     processorPool->forEachMemberOfGroup (linkGroup.load (std::memory_order_relaxed), [&] (juce::AudioProcessor* member)
     {
-        if (member == this)
-            return;
-
-        if (auto* linkedInstance = dynamic_cast<ZenvarAudioProcessor*> (member))
-            linkedInstance->receivePushedCrossover (index, normalisedValue);
+        pushCrossoverInto (member, index, normalisedValue);
     });
+}
+
+bool ZenvarAudioProcessor::pushCrossoverInto (juce::AudioProcessor* member, int index, float normalisedValue) const noexcept
+{
+    if (member == this)
+        return false;
+
+    auto* linkedInstance = dynamic_cast<ZenvarAudioProcessor*> (member);
+
+    if (linkedInstance != nullptr)
+        linkedInstance->receivePushedCrossover (index, normalisedValue);
+
+    return linkedInstance != nullptr;
 }
 
 //==============================================================================

@@ -93,6 +93,12 @@ public:
         constructed. [any thread, audio threads included] */
     void receivePushedCrossover (int index, float normalisedValue) noexcept;
 
+    /** One step of a link-group push, the audio path's and the editor's: sets crossover `index`
+        of `member` to `normalisedValue` (receivePushedCrossover) when `member` is another Zenvar
+        instance. Returns whether it did, so the editor notifies the registry after each member it
+        wrote. [any thread, audio threads included] */
+    bool pushCrossoverInto (juce::AudioProcessor* member, int index, float normalisedValue) const noexcept;
+
     /** The spectrum of the newest 1024-sample input frame finished since the last call (real
         parts 0..511 are the bin magnitudes, bin k at k × currentSampleRate / 1024 Hz), or
         nullptr when there is none. The values stay until the next call. [message thread] */

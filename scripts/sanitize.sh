@@ -7,10 +7,10 @@
 #      fuzzer, for ZENVAR_FUZZ_SECONDS each (default 60);
 #   2. clang with ThreadSanitizer: the concurrency stress test, the CLAP plug-in's threaded and
 #      editor tests (the CLAP module and its host-level suite link the plug-in code built anyway),
-#      the runs that splitters on several threads share, and zenvar-split's block hand-over
-#      between its threads.
-# Each build holds only what its run needs (no benchmarks, no tools but zenvar-split's input path,
-# which the input fuzzer links) and prints its wall time.
+#      and zenvar-split splitting three inputs at once (--jobs), each with its band files' writer.
+# Each build holds only what its run needs (no benchmarks; no tools but zenvar-split's input path,
+# which the input fuzzer links, and zenvar-split itself for the thread sanitizer) and prints its
+# wall time.
 # ZENVAR_JOBS sets the number of parallel jobs (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,9 +48,13 @@ awk -v stage="$ZENVAR_STAGE" '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /^Done [
     "$asan_dir/Testing/Temporary/LastTest.log"
 
 echo "[$ZENVAR_STAGE] ThreadSanitizer in $tsan_dir"
-step "TSan configure" cmake -S . -B "$tsan_dir" "${common_options[@]}" -DZENVAR_SANITIZE=thread
-step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests ZenvarClapBundleTests ZenvarSplitPipelineTests
+step "TSan configure" cmake -S . -B "$tsan_dir" "${common_options[@]}" -DZENVAR_SANITIZE=thread -DZENVAR_BUILD_TOOLS=ON
+step "TSan build" cmake --build "$tsan_dir" -j "$jobs" --target ZenvarReliabilityTests ZenvarClapBundleTests zenvar-split
 step "TSan stress test" with_display "$tsan_dir/tests/reliability/ZenvarReliabilityTests" --gtest_filter='ConcurrencyStressTest.*'
-step "TSan zenvar-split block hand-over" "$tsan_dir/tests/tools/split/ZenvarSplitPipelineTests"
+split_folder=$(mktemp -d)
+trap 'rm -rf "$split_folder"' EXIT
+"$tsan_dir/tools/zenvar-split" --make-demo "$split_folder/a.wav" >/dev/null
+cp "$split_folder/a.wav" "$split_folder/b.wav" && cp "$split_folder/a.wav" "$split_folder/c.wav"
+step "TSan zenvar-split, three inputs at once" "$tsan_dir/tools/zenvar-split" "$split_folder" --jobs 3 --check --out "$split_folder/bands"
 step "TSan CLAP threads and editor" with_display "$tsan_dir/tests/plugin/clap/ZenvarClapBundleTests" \
     --gtest_filter='ClapConcurrencyTest.*:ClapEditorTest.*'

@@ -14,7 +14,7 @@ void BatchRecord::add (int exitStatus)
         worstExitStatus = exitStatus;
 }
 
-void BatchRecord::checkBandFilesAreFree (const juce::File& input, const juce::Array<juce::File>& bandFiles) const
+void BatchRecord::claimBandFiles (const juce::File& input, const juce::Array<juce::File>& bandFiles)
 {
     for (const auto& bandFile : bandFiles)
     {
@@ -25,12 +25,15 @@ void BatchRecord::checkBandFilesAreFree (const juce::File& input, const juce::Ar
                            + " would replace the one written for " + found->second.getFullPathName()
                            + " earlier in this run; split it with another --out folder");
     }
-}
 
-void BatchRecord::claimBandFiles (const juce::File& input, const juce::Array<juce::File>& bandFiles)
-{
     for (const auto& bandFile : bandFiles)
         writtenFor[bandFile.getFullPathName()] = input;
+}
+
+void BatchRecord::releaseBandFiles (const juce::Array<juce::File>& bandFiles)
+{
+    for (const auto& bandFile : bandFiles)
+        writtenFor.erase (bandFile.getFullPathName());
 }
 
 int BatchRecord::getWorstExitStatus() const noexcept

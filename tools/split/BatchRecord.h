@@ -10,19 +10,20 @@ namespace zenvar::split
 
 /** What became of each input of a run that splits several files: the summary printed at its end,
     the exit status that tells the worst that happened, and the band files already written, so that
-    no input's band files replace another's. [main thread] */
+    no input's band files replace another's. [one thread at a time] */
 class BatchRecord
 {
 public:
     /** Records that splitting one input ended with `exitStatus` (a Failure::ExitStatus or 0). */
     void add (int exitStatus);
 
-    /** Throws Failure (exit status 1) naming the earlier input when one of `bandFiles` was written
-        for another input of this run: splitting `input` would replace it. */
-    void checkBandFilesAreFree (const juce::File& input, const juce::Array<juce::File>& bandFiles) const;
-
-    /** Records that `bandFiles` were written for `input`. */
+    /** Records that `bandFiles` are being written for `input`. Throws Failure (exit status 1),
+        claiming nothing, naming the earlier input when one of them belongs to another input of
+        this run: splitting `input` would replace it. */
     void claimBandFiles (const juce::File& input, const juce::Array<juce::File>& bandFiles);
+
+    /** Gives up the claim on `bandFiles`, whose split failed and wrote nothing. */
+    void releaseBandFiles (const juce::Array<juce::File>& bandFiles);
 
     /** The most serious exit status recorded, in the order 2, 1, 3, 4, 0 (see Failure); 0 when
         nothing was recorded. */

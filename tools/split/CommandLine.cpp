@@ -126,7 +126,7 @@ CommandLine::Parsed CommandLine::parse (const juce::StringArray& arguments)
             double jobs = 0.0;
 
             if (! needsValue() || ! tools::parseNumber (value, jobs) || ! zenvar::exactlyEqual (jobs, std::floor (jobs)) || jobs < 1.0 || jobs > 1024.0)
-                return fail ("--jobs needs a whole number of threads from 1 to 1024");
+                return fail ("--jobs needs a whole number of inputs from 1 to 1024");
 
             options.jobs = (int) jobs;
         }
@@ -194,8 +194,8 @@ Options:
   --check              report how far the sum of the four bands is from the all-pass
                        response of the input (see below)
   --block-size N       samples per processing block, 16..65536 (default 1024)
-  --jobs N             threads that write the band files, 1..1024; one per band file at
-                       most (default: one per processor core but one, at most 4)
+  --jobs N             split up to N of the INPUTs at the same time, 1..1024 (default 1);
+                       each input's band files are written on the cores left over
   --make-demo FILE.wav write the demonstration signal (bass line, chords, noise bursts)
   -h, --help           show this text
   --plugin PATH, --report

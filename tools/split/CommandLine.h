@@ -31,7 +31,7 @@ struct Options
     bool check = false;
     juce::StringArray retiredOptions; // options of earlier versions that are accepted and ignored
     int blockSize = defaultBlockSize;
-    int jobs = 0; // threads that write the band files; 0: one per core
+    int jobs = 1; // inputs split at the same time
 
     /** Samples per channel read and processed at a time, unless the command line says otherwise. */
     static constexpr int defaultBlockSize = 1024;

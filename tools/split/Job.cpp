@@ -17,7 +17,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
+#include <future>
 #include <iostream>
+#include <optional>
 
 namespace zenvar::split
 {
@@ -138,43 +141,102 @@ int Job::splitBatch (const InputList& inputs)
     if (options.plotPath.isNotEmpty())
         throw Failure ("--plot draws the responses at one file's sample rate; give it a single input file", Failure::badArguments);
 
-    const auto& entries = inputs.getEntries();
     BatchRecord record;
-    Progress progress ((int) entries.size(), inputs.getTotalBytes());
-    juce::int64 bytesBefore = 0;
+    Progress progress ((int) inputs.getEntries().size(), inputs.getTotalBytes());
+    splitsInputsAtOnce = options.jobs > 1 && inputs.getEntries().size() > 1;
 
-    for (size_t index = 0; index < entries.size(); ++index)
+    try
     {
-        const auto& entry = entries[index];
-        progress.startFile ((int) index, bytesBefore, entry.sizeInBytes);
-        bytesBefore += entry.sizeInBytes;
-
-        try
-        {
-            if (entry.refusal.isNotEmpty())
-                throw Failure (entry.refusal);
-
-            record.add (splitFile (entry.file, progress, &record));
-        }
-        catch (const Failure& failure)
-        {
-            progress.finish();
-
-            // A signal stops the whole run; what is committed stands, and the summary says how far it got.
-            if (Interruption::getReceivedSignal() != 0)
-            {
-                std::cout << record.describe() << " before the run was stopped" << std::endl;
-                throw;
-            }
-
-            std::cerr << "zenvar-split: " << failure.what() << std::endl;
-            record.add (failure.getExitStatus());
-        }
+        if (splitsInputsAtOnce)
+            splitEntriesAtOnce (inputs, progress, record);
+        else
+            splitEntriesInTurn (inputs, progress, record);
+    }
+    catch (const Failure&)
+    {
+        // Only a signal stops the whole run; what is committed stands, and the summary says how far it got.
+        progress.finish();
+        std::cout << record.describe() << " before the run was stopped" << std::endl;
+        throw;
     }
 
     progress.finish();
     std::cout << record.describe() << std::endl;
     return record.getWorstExitStatus();
+}
+
+void Job::splitEntriesInTurn (const InputList& inputs, Progress& progress, BatchRecord& record)
+{
+    juce::int64 bytesBefore = 0;
+
+    for (size_t index = 0; index < inputs.getEntries().size(); ++index)
+    {
+        const auto& entry = inputs.getEntries()[index];
+        progress.startFile ((int) index, bytesBefore, entry.sizeInBytes);
+        bytesBefore += entry.sizeInBytes;
+        splitEntry (entry, progress, record);
+    }
+}
+
+/** --jobs N: N threads each take the next input nobody has taken. An input's band files, its lines
+    and its place in the record are its own; the record and the output lines are taken under locks,
+    and the bar counts finished files. */
+void Job::splitEntriesAtOnce (const InputList& inputs, Progress& progress, BatchRecord& record)
+{
+    const auto& entries = inputs.getEntries();
+
+    // Created once, before the threads, so that no input's failure can remove the folder while
+    // another input writes into it; removed once they are done if nothing was written there.
+    std::optional<CreatedFolder> outputFolder;
+
+    if (options.outputDirectory.isNotEmpty())
+        try { outputFolder.emplace (resolvePath (options.outputDirectory)); }
+        catch (const Failure&) {} // each input then reports it
+
+    std::atomic<size_t> nextEntry { 0 };
+    std::atomic<int> filesDone { 0 };
+    std::atomic<juce::int64> bytesDone { 0 };
+    std::vector<std::future<void>> threads;
+
+    for (int thread = 0; thread < std::min (options.jobs, (int) entries.size()); ++thread)
+        threads.push_back (std::async (std::launch::async, [&]
+        {
+            for (auto index = nextEntry++; index < entries.size() && Interruption::getReceivedSignal() == 0; index = nextEntry++)
+            {
+                splitEntry (entries[index], progress, record);
+                progress.showFilesDone (++filesDone, bytesDone += entries[index].sizeInBytes);
+            }
+        }));
+
+    for (auto& thread : threads)
+        thread.wait();
+
+    for (auto& thread : threads)
+        thread.get(); // throws the first thread's failure, a signal's
+}
+
+void Job::splitEntry (const InputList::Entry& entry, Progress& progress, BatchRecord& record)
+{
+    auto status = 0;
+
+    try
+    {
+        if (entry.refusal.isNotEmpty())
+            throw Failure (entry.refusal);
+
+        status = splitFile (entry.file, progress, &record);
+    }
+    catch (const Failure& failure)
+    {
+        if (Interruption::getReceivedSignal() != 0)
+            throw;
+
+        say (std::cerr, "zenvar-split: " + juce::String (failure.what()), progress);
+        status = failure.getExitStatus();
+    }
+
+    const std::scoped_lock locked (recordLock);
+    record.add (status);
 }
 
 int Job::splitFile (const juce::File& inputFile, Progress& progress, BatchRecord* batch)
@@ -185,12 +247,35 @@ int Job::splitFile (const juce::File& inputFile, Progress& progress, BatchRecord
     const auto outputDirectory = resolveOutputDirectory (input.getFile());
     const auto targets = prepareBandFiles (input, outputDirectory);
 
-    if (batch != nullptr)
-        batch->checkBandFilesAreFree (input.getFile(), { targets.data(), (int) targets.size() });
+    if (batch == nullptr)
+        return splitClaimedFile (input, outputDirectory, targets, progress);
 
+    const juce::Array<juce::File> bandFiles { targets.data(), (int) targets.size() };
+    const auto withRecord = [this, batch] (auto&& change)
+    {
+        const std::scoped_lock locked (recordLock);
+        change (*batch);
+    };
+
+    withRecord ([&] (BatchRecord& record) { record.claimBandFiles (input.getFile(), bandFiles); });
+
+    try
+    {
+        return splitClaimedFile (input, outputDirectory, targets, progress);
+    }
+    catch (...)
+    {
+        withRecord ([&] (BatchRecord& record) { record.releaseBandFiles (bandFiles); });
+        throw;
+    }
+}
+
+int Job::splitClaimedFile (InputFile& input, const juce::File& outputDirectory, const BandFiles::Targets& targets, Progress& progress)
+{
     if (input.isDamaged())
-        std::cerr << "zenvar-split: warning: " << input.getFile().getFileName() << " is damaged: " << input.describeDamage()
-                  << "; splitting the " << juce::String (input.getLengthInSeconds(), 2) << " s that are there" << std::endl;
+        say (std::cerr, "zenvar-split: warning: " + input.getFile().getFileName() + " is damaged: " + input.describeDamage()
+                            + "; splitting the " + juce::String (input.getLengthInSeconds(), 2) + " s that are there",
+             progress);
 
     // Measured and drawn first; the picture is committed together with the band files.
     const auto plotFile = drawResponsesIfAsked (input.getSampleRate());
@@ -206,30 +291,38 @@ int Job::splitFile (const juce::File& inputFile, Progress& progress, BatchRecord
     SumCheck check;
     check.prepare (input.getNumChannels(), input.getSampleRate(), engine.getCrossoversHz());
     writeBands (input, engine, bandFiles, check, progress);
-    progress.finish();
 
     // The last moment a signal stops the run; once committed, the band files stand.
     Interruption::throwIfRequested();
     bandFiles.commit();
     createdFolder.keepIt();
 
-    if (batch != nullptr)
-        batch->claimBandFiles (input.getFile(), { targets.data(), (int) targets.size() });
-
     if (plotFile != nullptr)
         plotFile->commit();
 
     const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
 
-    std::cout << input.getFile().getFileName() << ": " << juce::String (input.getLengthInSeconds(), 2) << " s of "
-              << input.describe() << " split into 4 bands in " << juce::String (elapsedSeconds, 2) << " s ("
-              << juce::String (input.getLengthInSeconds() / std::max (elapsedSeconds, 1.0e-6), 1) << "x real time): "
-              << targets[0].getFullPathName() << " .. " << targets[3].getFileName() << std::endl;
+    // The lines of one input together, whatever other inputs print meanwhile.
+    auto lines = input.getFile().getFileName() + ": " + juce::String (input.getLengthInSeconds(), 2) + " s of " + input.describe()
+               + " split into 4 bands in " + juce::String (elapsedSeconds, 2) + " s ("
+               + juce::String (input.getLengthInSeconds() / std::max (elapsedSeconds, 1.0e-6), 1) + "x real time): "
+               + targets[0].getFullPathName() + " .. " + targets[3].getFileName();
 
     if (plotFile != nullptr)
-        std::cout << "response plot: " << plotFile->getTarget().getFullPathName() << std::endl;
+        lines << "\nresponse plot: " << plotFile->getTarget().getFullPathName();
 
-    return reportOutcome (input, check);
+    if (options.check)
+        lines << "\n" << check.describe();
+
+    say (std::cout, lines, progress);
+    return reportOutcome (input, check, progress);
+}
+
+void Job::say (std::ostream& stream, const juce::String& line, Progress& progress)
+{
+    const std::scoped_lock locked (sayLock);
+    progress.finish();
+    stream << line << std::endl;
 }
 
 BandFiles::Targets Job::prepareBandFiles (const InputFile& input, const juce::File& outputDirectory) const
@@ -250,10 +343,13 @@ BandFiles::Targets Job::prepareBandFiles (const InputFile& input, const juce::Fi
 
 void Job::writeBands (InputFile& input, SplitEngine& engine, BandFiles& bandFiles, SumCheck& check, Progress& progress) const
 {
-    progress.setFileLength (input.getLengthInSamples(), input.getSampleRate());
+    // Inputs split at the same time share a bar that counts files, not samples.
+    if (! splitsInputsAtOnce)
+        progress.setFileLength (input.getLengthInSamples(), input.getSampleRate());
+
     Interruption::throwIfRequested();
 
-    StreamedSplit split (engine, StreamedSplit::chooseNumWorkers (options.jobs));
+    StreamedSplit split (engine, StreamedSplit::chooseNumWriters (splitsInputsAtOnce ? options.jobs : 1));
 
     split.run (input, bandFiles, [&] (const juce::AudioBuffer<float>& block, const SplitEngine::BandBuffers& bands, int numSamples, juce::int64 done)
     {
@@ -264,19 +360,14 @@ void Job::writeBands (InputFile& input, SplitEngine& engine, BandFiles& bandFile
     });
 }
 
-int Job::reportOutcome (const InputFile& input, const SumCheck& check) const
+int Job::reportOutcome (const InputFile& input, const SumCheck& check, Progress& progress)
 {
-    if (options.check)
+    if (options.check && ! check.passes())
     {
-        std::cout << check.describe() << std::endl;
-
-        if (! check.passes())
-        {
-            std::cerr << "zenvar-split: the four bands do not add up to the all-pass response of the input; "
-                         "the band files are kept for inspection"
-                      << std::endl;
-            return Failure::checkFailed;
-        }
+        say (std::cerr, "zenvar-split: the four bands of " + input.getFile().getFileName()
+                            + " do not add up to the all-pass response of the input; the band files are kept for inspection",
+             progress);
+        return Failure::checkFailed;
     }
 
     return input.isDamaged() ? Failure::damagedInput : 0;

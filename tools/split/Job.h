@@ -2,9 +2,12 @@
 
 #include "tools/split/BandFiles.h"
 #include "tools/split/CommandLine.h"
+#include "tools/split/InputList.h"
 #include "tools/split/ResponseMeasurement.h"
 
 #include <memory>
+#include <mutex>
+#include <ostream>
 
 namespace zenvar::split
 {
@@ -12,7 +15,6 @@ namespace zenvar::split
 class BatchRecord;
 class SplitEngine;
 class InputFile;
-class InputList;
 class Progress;
 class OutputFile;
 class SumCheck;
@@ -36,10 +38,15 @@ public:
 private:
     int splitInputs();
     int splitBatch (const InputList& inputs);
+    void splitEntriesInTurn (const InputList& inputs, Progress& progress, BatchRecord& record);
+    void splitEntriesAtOnce (const InputList& inputs, Progress& progress, BatchRecord& record);
+    void splitEntry (const InputList::Entry& entry, Progress& progress, BatchRecord& record);
     int splitFile (const juce::File& inputFile, Progress& progress, BatchRecord* batch);
+    int splitClaimedFile (InputFile& input, const juce::File& outputDirectory, const BandFiles::Targets& targets, Progress& progress);
+    void say (std::ostream& stream, const juce::String& line, Progress& progress);
     BandFiles::Targets prepareBandFiles (const InputFile& input, const juce::File& outputDirectory) const;
     void writeBands (InputFile& input, SplitEngine& engine, BandFiles& bandFiles, SumCheck& check, Progress& progress) const;
-    int reportOutcome (const InputFile& input, const SumCheck& check) const;
+    int reportOutcome (const InputFile& input, const SumCheck& check, Progress& progress);
     void plotOnly();
     void makeDemo();
 
@@ -51,6 +58,9 @@ private:
     void checkNothingOverwritesInput (const InputFile& input, const std::array<juce::File, numBands>& targets) const;
 
     Options options;
+    bool splitsInputsAtOnce = false; // the files of a batch are split on several threads, --jobs
+    std::mutex sayLock;              // one line at a time on stdout and stderr
+    std::mutex recordLock;           // guards the batch's BatchRecord
 };
 
 } // namespace zenvar::split

@@ -44,6 +44,7 @@ Progress::~Progress()
 
 void Progress::startFile (int index, juce::int64 bytesBefore, juce::int64 bytes)
 {
+    const std::scoped_lock locked (lock);
     fileIndex = index;
     bytesBeforeFile = bytesBefore;
     fileBytes = bytes;
@@ -52,13 +53,29 @@ void Progress::startFile (int index, juce::int64 bytesBefore, juce::int64 bytes)
 
 void Progress::setFileLength (juce::int64 totalSamples, double rate)
 {
+    const std::scoped_lock locked (lock);
     fileSamples = totalSamples;
     sampleRate = rate > 0.0 ? rate : 1.0;
 }
 
 void Progress::update (juce::int64 samplesDone)
 {
-    if (! isTerminal || fileSamples <= 0)
+    const std::scoped_lock locked (lock);
+
+    if (fileSamples > 0)
+        draw (getFraction (samplesDone), describeDetail (samplesDone));
+}
+
+void Progress::showFilesDone (int filesDone, juce::int64 bytesDone)
+{
+    const std::scoped_lock locked (lock);
+    const auto fraction = totalBytes > 0 ? (double) bytesDone / (double) totalBytes : (double) filesDone / (double) numFiles;
+    draw (fraction, juce::String (filesDone) + " of " + juce::String (numFiles) + " files");
+}
+
+void Progress::draw (double fraction, const juce::String& detail)
+{
+    if (! isTerminal)
         return;
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
@@ -69,13 +86,14 @@ void Progress::update (juce::int64 samplesDone)
     lastDrawMs = now;
     drawn = true;
     Interruption::setProgressLineShown (true);
-    const auto bar = renderBar (getFraction (samplesDone), describeDetail (samplesDone), barWidth);
-    std::fprintf (stream, "\r%s", bar.toRawUTF8());
+    std::fprintf (stream, "\r%s", renderBar (fraction, detail, barWidth).toRawUTF8());
     std::fflush (stream);
 }
 
 void Progress::finish()
 {
+    const std::scoped_lock locked (lock);
+
     if (! drawn)
         return;
 

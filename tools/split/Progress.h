@@ -3,13 +3,15 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace zenvar::split
 {
 
 /** A one-line progress bar on stderr while long work is split: one file, or every file of a run
     that splits several. It draws only when stderr is a terminal and the work has already taken a
-    moment, so short runs and pipes stay quiet, and it erases itself when done. [main thread] */
+    moment, so short runs and pipes stay quiet, and it erases itself when done. Inputs split at the
+    same time share one bar that counts finished files. [any thread: each call locks] */
 class Progress
 {
 public:
@@ -30,6 +32,10 @@ public:
         second. */
     void update (juce::int64 samplesDone);
 
+    /** For inputs split at the same time: `filesDone` files of `bytesDone` are finished; redraws
+        as update() does. */
+    void showFilesDone (int filesDone, juce::int64 bytesDone);
+
     /** Erases the bar, if one was drawn, so that a line can be printed; the next update() draws it
         again. */
     void finish();
@@ -39,9 +45,11 @@ public:
     static juce::String renderBar (double fraction, const juce::String& detail, int width);
 
 private:
+    void draw (double fraction, const juce::String& detail);
     double getFraction (juce::int64 samplesDone) const;
     juce::String describeDetail (juce::int64 samplesDone) const;
 
+    std::mutex lock;
     int numFiles;
     juce::int64 totalBytes;
     std::FILE* stream;

@@ -1,10 +1,10 @@
 #include "tools/split/StreamedSplit.h"
 
 #include "tools/split/BandFiles.h"
-#include "tools/split/BlockPipeline.h"
 #include "tools/split/InputFile.h"
 #include "tools/split/Interruption.h"
 
+#include <future>
 #include <thread>
 
 namespace zenvar::split
@@ -12,66 +12,88 @@ namespace zenvar::split
 
 namespace
 {
-/** Blocks in flight: enough for the reading thread to stay ahead of the workers while it sleeps
-    through half of them, few enough that even 65536-sample blocks stay within tens of megabytes. */
-constexpr int numSlots = 16;
+/** Samples per channel in one batch: enough that starting the writers' threads costs nothing
+    worth measuring, few enough that two batches of even 65536-sample blocks stay within tens of
+    megabytes. */
+constexpr int samplesPerBatch = 65536;
+
+/** Waits for every writer of a batch; throws the first failure among them. */
+void finishWrites (std::vector<std::future<void>>& writes)
+{
+    for (auto& write : writes)
+        write.get();
+
+    writes.clear();
+}
 } // namespace
 
-int StreamedSplit::chooseNumWorkers (int requestedJobs)
+int StreamedSplit::chooseNumWriters (int filesAtOnce)
 {
-    // By default the calling thread, which reads and splits every block, keeps a core of its own:
-    // on two cores one writer finishes a split in about half the time four take.
-    const auto jobs = requestedJobs > 0 ? requestedJobs : (int) std::thread::hardware_concurrency() - 1;
-    return juce::jlimit (1, SplitEngine::numBands, jobs);
+    // Each input's reading and splitting keeps a core of its own: on two cores one writer finishes
+    // a split faster than four that fight that thread for the second core.
+    const auto cores = (int) std::thread::hardware_concurrency();
+    return juce::jlimit (1, SplitEngine::numBands, cores / std::max (1, filesAtOnce) - 1);
 }
 
-StreamedSplit::StreamedSplit (SplitEngine& engineToRun, int workers)
+StreamedSplit::StreamedSplit (SplitEngine& engineToRun, int writers)
     : engine (engineToRun)
-    , numWorkers (juce::jlimit (1, SplitEngine::numBands, workers))
-    , slots ((size_t) numSlots)
+    , numWriters (juce::jlimit (1, SplitEngine::numBands, writers))
+    , blocksPerBatch (std::max (1, samplesPerBatch / engineToRun.getMaxBlockSize()))
+    , blocks ((size_t) (2 * blocksPerBatch))
 {
-    for (auto& slot : slots)
+    for (auto& block : blocks)
     {
-        slot.input.setSize (engine.getNumChannels(), engine.getMaxBlockSize());
-        slot.bands = engine.createBandBuffers();
+        block.input.setSize (engine.getNumChannels(), engine.getMaxBlockSize());
+        block.bands = engine.createBandBuffers();
     }
 }
 
 void StreamedSplit::run (InputFile& input, BandFiles& bandFiles, const BlockTaker& takeBlock)
 {
-    juce::int64 samplesRead = 0;
-    BlockPipeline pipeline (numSlots, SplitEngine::numBands, numWorkers);
+    juce::int64 samplesDone = 0;
+    std::vector<std::future<void>> writes; // of the batch before the one being read; waited for on the way out too
 
-    BlockPipeline::Stages stages;
+    for (int batch = 0;; ++batch)
+    {
+        const auto firstBlock = (batch % 2) * blocksPerBatch;
+        const auto numBlocksFilled = readAndSplitBatch (input, firstBlock, samplesDone, takeBlock);
+        finishWrites (writes);
 
-    stages.read = [&] (int slotIndex)
+        if (numBlocksFilled == 0)
+            return;
+
+        for (int writer = 0; writer < numWriters; ++writer)
+            writes.push_back (std::async (std::launch::async, [this, &bandFiles, firstBlock, numBlocksFilled, writer]
+            {
+                writeBatch (bandFiles, firstBlock, numBlocksFilled, writer);
+            }));
+    }
+}
+
+int StreamedSplit::readAndSplitBatch (InputFile& input, int firstBlock, juce::int64& samplesDone, const BlockTaker& takeBlock)
+{
+    for (int filled = 0; filled < blocksPerBatch; ++filled)
     {
         Interruption::throwIfRequested();
-        auto& slot = slots[(size_t) slotIndex];
-        slot.numSamples = input.readNextBlock (slot.input, engine.getMaxBlockSize());
+        auto& block = blocks[(size_t) (firstBlock + filled)];
+        block.numSamples = input.readNextBlock (block.input, engine.getMaxBlockSize());
 
-        if (slot.numSamples <= 0)
-            return false;
+        if (block.numSamples <= 0)
+            return filled;
 
-        engine.process (slot.input, slot.numSamples, slot.bands);
-        samplesRead += slot.numSamples;
-        slot.samplesDone = samplesRead;
-        return true;
-    };
+        engine.process (block.input, block.numSamples, block.bands);
+        samplesDone += block.numSamples;
+        takeBlock (block.input, block.bands, block.numSamples, samplesDone);
+    }
 
-    stages.process = [this, &bandFiles] (int band, int slotIndex)
-    {
-        const auto& slot = slots[(size_t) slotIndex];
-        bandFiles.writeBand (band, slot.bands[(size_t) band], slot.numSamples);
-    };
+    return blocksPerBatch;
+}
 
-    stages.drain = [this, &takeBlock] (int slotIndex)
-    {
-        const auto& slot = slots[(size_t) slotIndex];
-        takeBlock (slot.input, slot.bands, slot.numSamples, slot.samplesDone);
-    };
-
-    pipeline.run (stages);
+void StreamedSplit::writeBatch (BandFiles& bandFiles, int firstBlock, int numBlocksFilled, int writer) const
+{
+    for (auto band = writer; band < SplitEngine::numBands; band += numWriters)
+        for (int index = firstBlock; index < firstBlock + numBlocksFilled; ++index)
+            bandFiles.writeBand (band, blocks[(size_t) index].bands[(size_t) band], blocks[(size_t) index].numSamples);
 }
 
 } // namespace zenvar::split

@@ -44,22 +44,23 @@ TEST (ZenvarSplitBatchRecord, TheWorstStatusAndTheSummaryCoverEveryFile)
     }
 }
 
-TEST (ZenvarSplitBatchRecord, BandFilesWrittenForAnEarlierInputAreNotReplaced)
+TEST (ZenvarSplitBatchRecord, BandFilesClaimedForAnotherInputAreNotReplaced)
 {
     const juce::File folder ("/stems");
     const juce::File first ("/a/mix.wav"), second ("/b/mix.wav"), third ("/a/other.wav");
     BatchRecord record;
 
-    // Checked but never written (its split failed): the names stay free.
-    EXPECT_NO_THROW (record.checkBandFilesAreFree (third, { folder.getChildFile ("mix.band1.wav") }));
+    // Claimed, then released (its split failed and wrote nothing): the names are free again.
+    record.claimBandFiles (third, { folder.getChildFile ("mix.band1.wav") });
+    record.releaseBandFiles ({ folder.getChildFile ("mix.band1.wav") });
 
     record.claimBandFiles (first, { folder.getChildFile ("mix.band1.wav"), folder.getChildFile ("mix.band2.wav") });
     record.claimBandFiles (third, { folder.getChildFile ("other.band1.wav") });
 
     try
     {
-        record.checkBandFilesAreFree (second, { folder.getChildFile ("mix.band3.wav"), folder.getChildFile ("mix.band2.wav") });
-        FAIL() << "a band file written for another input was not protected";
+        record.claimBandFiles (second, { folder.getChildFile ("mix.band3.wav"), folder.getChildFile ("mix.band2.wav") });
+        FAIL() << "a band file claimed for another input was not protected";
     }
     catch (const Failure& failure)
     {
@@ -68,5 +69,6 @@ TEST (ZenvarSplitBatchRecord, BandFilesWrittenForAnEarlierInputAreNotReplaced)
         EXPECT_EQ (failure.getExitStatus(), Failure::failed);
     }
 
-    EXPECT_NO_THROW (record.checkBandFilesAreFree (second, { folder.getChildFile ("mix.band3.wav"), folder.getChildFile ("other.band2.wav") }));
+    // The refused claim took nothing, not even the free name before the taken one.
+    EXPECT_NO_THROW (record.claimBandFiles (second, { folder.getChildFile ("mix.band3.wav"), folder.getChildFile ("other.band2.wav") }));
 }

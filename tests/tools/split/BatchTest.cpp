@@ -1,6 +1,5 @@
-// zenvar-split on several inputs and on worker threads, end to end: folders and files in one run,
-// a bad file among good ones, inputs whose band files would collide, and band files that do not
-// depend on how many threads made them.
+// zenvar-split on several inputs, end to end: folders and files in one run, one after another and
+// several at a time, a bad file among good ones, and inputs whose band files would collide.
 
 #include "EncodedAudio.h"
 #include "ProgramProcess.h"
@@ -65,40 +64,49 @@ TEST (ZenvarSplitBatch, FoldersAndFilesAreSplitInOneRunAndABadFileDoesNotStopThe
     writeFile (stems.getChildFile ("d.wav"), juce::WavAudioFormat(), makeSignal (2, 12000, 0, 3), 24, 3000);
     writeFile (stems.getChildFile ("a.band1.wav"), juce::WavAudioFormat(), makeSignal (2, 1000, 0, 4), 16); // an earlier split's
     const auto e = writeFile (scratch.getChildFile ("e.aiff"), juce::AiffAudioFormat(), makeSignal (2, 9000, 0, 5), 16);
-    const auto out = scratch.getChildFile ("out");
-
-    const auto run = ProgramProcess::runSplit ({ stems.getFullPathName(), e.getFullPathName(), "--out", out.getFullPathName() });
-
-    ASSERT_TRUE (run.finished) << run.describe();
-    EXPECT_EQ (run.exitCode, 1) << "a refused file is the worst that happened\n" << run.describe();
-    EXPECT_TRUE (run.output.contains ("5 files: 3 split, 1 damaged (split as far as it goes), 1 refused (nothing written)")) << run.describe();
-    EXPECT_TRUE (run.errors.contains ("c.wav: it is not a WAV, AIFF or FLAC file")) << run.describe();
-    EXPECT_TRUE (run.errors.contains ("warning: d.wav is damaged")) << run.describe();
-
-    juce::StringArray expected;
-
-    for (const auto* stem : { "a", "d" })
-        expected.addArray (bandNames (stem, ".wav"));
-
-    expected.addArray (bandNames ("b", ".flac"));
-    expected.addArray (bandNames ("e", ".aiff"));
-    expected.sort (false);
-
-    juce::StringArray written;
-
-    for (const auto& file : out.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        written.add (file.getFileName());
-
-    written.sort (false);
-    EXPECT_EQ (written, expected);
 
     // Each file of the run is split as a run of its own splits it.
     const auto single = scratch.getChildFile ("single");
     const auto alone = ProgramProcess::runSplit ({ stems.getChildFile ("b.flac").getFullPathName(), "--out", single.getFullPathName() });
     ASSERT_EQ (alone.exitCode, 0) << alone.describe();
 
-    for (const auto& name : bandNames ("b", ".flac"))
-        EXPECT_TRUE (readBytes (out.getChildFile (name)) == readBytes (single.getChildFile (name))) << name;
+    // One input after another, and three at a time (--jobs): the same files, statuses and summary.
+    for (const auto* jobs : { "1", "3" })
+    {
+        SCOPED_TRACE (juce::String ("--jobs ") + jobs);
+        const auto out = scratch.getChildFile (juce::String ("out") + jobs);
+
+        const auto run = ProgramProcess::runSplit ({ stems.getFullPathName(), e.getFullPathName(), "--out", out.getFullPathName(), "--jobs", jobs });
+
+        ASSERT_TRUE (run.finished) << run.describe();
+        EXPECT_EQ (run.exitCode, 1) << "a refused file is the worst that happened\n" << run.describe();
+        EXPECT_TRUE (run.output.contains ("5 files: 3 split, 1 damaged (split as far as it goes), 1 refused (nothing written)")) << run.describe();
+        EXPECT_TRUE (run.errors.contains ("c.wav: it is not a WAV, AIFF or FLAC file")) << run.describe();
+        EXPECT_TRUE (run.errors.contains ("warning: d.wav is damaged")) << run.describe();
+
+        juce::StringArray expected;
+
+        for (const auto* stem : { "a", "d" })
+            expected.addArray (bandNames (stem, ".wav"));
+
+        expected.addArray (bandNames ("b", ".flac"));
+        expected.addArray (bandNames ("e", ".aiff"));
+        expected.sort (false);
+
+        juce::StringArray written;
+
+        for (const auto& file : out.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            written.add (file.getFileName());
+
+        written.sort (false);
+        EXPECT_EQ (written, expected);
+
+        for (const auto& name : bandNames ("b", ".flac"))
+            EXPECT_TRUE (readBytes (out.getChildFile (name)) == readBytes (single.getChildFile (name))) << name;
+    }
+
+    for (const auto& file : scratch.getChildFile ("out1").findChildFiles (juce::File::findFiles, false))
+        EXPECT_TRUE (readBytes (file) == readBytes (scratch.getChildFile ("out3").getChildFile (file.getFileName()))) << file.getFileName();
 }
 
 TEST (ZenvarSplitBatch, InputsWhoseBandFilesWouldCollideAreRefused)
@@ -121,43 +129,4 @@ TEST (ZenvarSplitBatch, InputsWhoseBandFilesWouldCollideAreRefused)
 
     for (const auto& name : bandNames ("mix", ".wav"))
         EXPECT_TRUE (readBytes (out.getChildFile (name)) == readBytes (alone.getChildFile (name))) << name;
-}
-
-TEST (ZenvarSplitBatch, BandFilesAreTheSameWhateverTheNumberOfThreads)
-{
-    struct Case
-    {
-        const char* name;
-        int numChannels, bits;
-        const char* blockSize;
-    };
-
-    const Case cases[] = { { "stereo 24-bit", 2, 24, "1024" }, { "mono 16-bit, odd blocks", 1, 16, "333" } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        ScratchFolder scratch;
-        const auto input = writeFile (scratch.getChildFile ("mix.wav"), juce::WavAudioFormat(), makeSignal (c.numChannels, 30000, 150000, 8), c.bits);
-        std::vector<juce::MemoryBlock> oneThread;
-
-        for (const auto* jobs : { "1", "2", "3", "4", "16" })
-        {
-            SCOPED_TRACE (juce::String ("--jobs ") + jobs);
-            const auto out = scratch.getChildFile (juce::String ("jobs") + jobs);
-            const auto run = ProgramProcess::runSplit ({ input.getFullPathName(), "--jobs", jobs, "--block-size", c.blockSize,
-                                                         "--out", out.getFullPathName(), "--check" });
-            ASSERT_EQ (run.exitCode, 0) << run.describe();
-
-            for (int band = 0; band < 4; ++band)
-            {
-                const auto bytes = readBytes (out.getChildFile (bandNames ("mix", ".wav")[band]));
-
-                if (oneThread.size() < 4)
-                    oneThread.push_back (bytes);
-                else
-                    EXPECT_TRUE (bytes == oneThread[(size_t) band]) << "band " << band + 1;
-            }
-        }
-    }
 }

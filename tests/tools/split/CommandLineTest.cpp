@@ -43,7 +43,7 @@ TEST (ZenvarSplitCommandLine, AcceptedCommandLinesGiveTheirOptions)
         const char* retired; // the ignored options of earlier versions, joined by spaces
         const char* outputDirectory;
         int blockSize;
-        int jobs = 0;
+        int jobs = 1;
     };
 
     // clang-format off
@@ -92,7 +92,7 @@ TEST (ZenvarSplitCommandLine, RefusedCommandLinesNameTheirFault)
     const Case cases[] = {
         { {}, "no input file" },
         { { "a.wav", "b.wav", "--plot", "response.png" }, "--plot draws the responses at one file's sample rate" },
-        { { "mix.wav", "--jobs", "0" }, "--jobs needs a whole number of threads from 1 to 1024" },
+        { { "mix.wav", "--jobs", "0" }, "--jobs needs a whole number of inputs from 1 to 1024" },
         { { "mix.wav", "--jobs", "2.5" }, "--jobs needs a whole number" },
         { { "mix.wav", "--jobs" }, "--jobs needs a whole number" },
         { { "mix.wav", "--crossovers", "19.9,1000,5000" }, "crossover 1 (19.9 Hz) is outside the plug-in's range of 20 to 20000 Hz" },

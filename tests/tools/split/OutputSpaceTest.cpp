@@ -152,23 +152,31 @@ TEST (ZenvarSplitOutputSpace, AWriteThatFailsPartWayStopsEveryThreadAndWritesNot
     for (const auto& c : cases)
     {
         ScratchFolder scratch;
-        const auto input = scratch.getChildFile ("mix.wav");
         const auto audio = encodeAudio (*std::make_unique<juce::WavAudioFormat>(), makeNoise (2, c.seconds * 44100), 44100.0, 16);
-        ASSERT_TRUE (input.replaceWithData (audio.getData(), audio.getSize()));
+        const juce::StringArray inputs { "mix.wav", "mix2.wav" };
+
+        for (const auto& input : inputs)
+            ASSERT_TRUE (scratch.getChildFile (input).replaceWithData (audio.getData(), audio.getSize()));
+
         const auto bands = scratch.getChildFile ("bands");
 
-        for (const auto* jobs : { "1", "4" })
+        // One input, and two split at the same time into one folder.
+        for (const auto* jobs : { "1", "2" })
         {
             SCOPED_TRACE (juce::String (c.name) + ", --jobs " + jobs);
-            ProgramProcess split ({ "/bin/sh", "-c", "ulimit -f \"$0\" && exec \"$@\"", c.limitIn512ByteBlocks, ProgramProcess::getSplitExecutable(),
-                                    input.getFullPathName(), "--out", bands.getFullPathName(), "--jobs", jobs },
-                                  { SIGXFSZ });
+            juce::StringArray arguments { "/bin/sh", "-c", "ulimit -f \"$0\" && exec \"$@\"", c.limitIn512ByteBlocks, ProgramProcess::getSplitExecutable(),
+                                          scratch.getChildFile ("mix.wav").getFullPathName(), "--out", bands.getFullPathName(), "--jobs", jobs };
+
+            if (juce::String (jobs) == "2")
+                arguments.add (scratch.getChildFile ("mix2.wav").getFullPathName());
+
+            ProgramProcess split (arguments, { SIGXFSZ });
             const auto run = split.waitForExit (60000);
 
             ASSERT_TRUE (run.finished) << run.describe();
             EXPECT_EQ (run.exitCode, 1) << run.describe();
             EXPECT_TRUE (run.errors.contains ("(is the disk full?)")) << run.describe();
-            EXPECT_EQ (scratch.listNames(), juce::StringArray { "mix.wav" }) << run.describe();
+            EXPECT_EQ (scratch.listNames(), inputs) << run.describe();
         }
     }
 }
