@@ -41,16 +41,16 @@ struct DesignArithmetic
     template <typename Lanes>
     static ZENVAR_FORCE_INLINE Coefficients<Lanes> design (Lanes cutoffHz, Lanes sampleRateHz) noexcept
     {
-        const auto w = limitWarpedAngle (warpedAngle (cutoffHz, sampleRateHz));
+        const auto w = warpedAngle (cutoffHz, sampleRateHz);
         return designFromTangent (isEveryLaneInFirstOctant (w) ? tangentInFirstOctant (w) : tangent (w));
     }
 
-    /** The angle w = cutoff·π/rate whose tangent pre-warps each lane's design, before design()
-        holds it within its limits. */
+    /** The angle w = cutoff·π/rate whose tangent pre-warps each lane's design, held within
+        minimumWarpedAngle..maximumWarpedAngle as design() holds it. */
     template <typename Lanes>
     static ZENVAR_FORCE_INLINE Lanes warpedAngle (Lanes cutoffHz, Lanes sampleRateHz) noexcept
     {
-        return (cutoffHz * Lanes::broadcast (3.14159274f)) / sampleRateHz;
+        return limitWarpedAngle ((cutoffHz * Lanes::broadcast (3.14159274f)) / sampleRateHz);
     }
 
     /** The rest of design() once the tangent `g` of the warped angle is known. Code that needs

@@ -18,11 +18,10 @@ namespace zenvar::split
     value, and the floor of single precision depends on which, so a rounding variant takes, for
     each crossover, the tangent rounded to nearest or the float on the other side of the exact
     value; bit i of the variant (0..7) picks the other one for crossover i. Everything else is the
-    engine's own design and filtering, so the plug-in's own all-pass is one of the eight variants
-    wherever the engine designs the angle as is (DesignArithmetic's limits of the warped angle,
-    which take in every crossover at the rates from 44.1 to 192 kHz); beyond them the variants keep
-    the crossover's own angle, as the exact response does. The variants run side by side, on the
-    lanes of two groups of filters. */
+    engine's own design and filtering, the warped angle held within the engine's limits included
+    (they move a crossover just below half of a low rate, or 20 Hz at 384 kHz, slightly, which the
+    band sum then shows), so the plug-in's own all-pass is one of the eight variants. The variants
+    run side by side, on the lanes of two groups of filters. */
 class RoundingVariantAllPasses
 {
 public:

@@ -169,21 +169,24 @@ TEST_F (ZenvarSplitProgramTest, FilesSplitIntoFourBandsOfTheirOwnFormatThatAddUp
         int bits;
         int numSamples;
         const char* blockSize;
+        std::array<double, 3> crossoversHz;
     };
 
+    // The last case's top crossover lies just below half its rate, where the engine holds the
+    // design's warped angle within its limits; --check still finds it at the floor.
     // clang-format off
     const Case cases[] = {
-        { "stereo.wav", [] { return new juce::WavAudioFormat(); }, 2, 44100.0, 32, 30001, "1024" },
-        { "mono.aiff", [] { return new juce::AiffAudioFormat(); }, 1, 48000.0, 24, 23456, "333" },
-        { "stereo.flac", [] { return new juce::FlacAudioFormat(); }, 2, 96000.0, 16, 20000, "4096" },
+        { "stereo.wav", [] { return new juce::WavAudioFormat(); }, 2, 44100.0, 32, 30001, "1024", { 250.0, 2000.0, 8000.0 } },
+        { "mono.aiff", [] { return new juce::AiffAudioFormat(); }, 1, 48000.0, 24, 23456, "333", { 250.0, 2000.0, 8000.0 } },
+        { "stereo.flac", [] { return new juce::FlacAudioFormat(); }, 2, 96000.0, 16, 20000, "4096", { 250.0, 2000.0, 8000.0 } },
+        { "top.wav", [] { return new juce::WavAudioFormat(); }, 1, 32000.0, 24, 20000, "1024", { 160.0, 1000.0, 15990.0 } },
     };
     // clang-format on
-
-    const juce::String crossovers = "250,2000,8000";
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const auto crossovers = juce::String (c.crossoversHz[0]) + "," + juce::String (c.crossoversHz[1]) + "," + juce::String (c.crossoversHz[2]);
         const std::unique_ptr<juce::AudioFormat> format (c.makeFormat());
         const auto inputFile = writeSignal (c.name, std::move (*format), c.numChannels, c.sampleRate, c.bits, c.numSamples);
         const auto bandFolder = folder.getChildFile (juce::File (c.name).getFileNameWithoutExtension() + "-bands");
@@ -216,10 +219,9 @@ TEST_F (ZenvarSplitProgramTest, FilesSplitIntoFourBandsOfTheirOwnFormatThatAddUp
 
         // The crossovers as the plug-in's parameters hold them: through the square-law mapping and back.
         std::array<float, 3> heldHz {};
-        const double requestedHz[] = { 250.0, 2000.0, 8000.0 };
 
         for (size_t i = 0; i < heldHz.size(); ++i)
-            heldHz[i] = zenvar::normalisedToFrequency (zenvar::frequencyToNormalised ((float) requestedHz[i], (int) i));
+            heldHz[i] = zenvar::normalisedToFrequency (zenvar::frequencyToNormalised ((float) c.crossoversHz[i], (int) i));
 
         expectBandsAddUpToTheAllPass (input, bands, heldHz);
     }

@@ -88,12 +88,17 @@ TEST (ZenvarSplitRoundingVariantAllPasses, EveryVariantFollowsTheExactCascadeToS
 
 TEST (ZenvarSplitRoundingVariantAllPasses, OneVariantIsThePluginsOwnAllPassBitForBit)
 {
-    // The default crossovers and the test settings, at the common sample rates: the engine's own
-    // tangent is one of the two faithful roundings at every crossover, so one variant matches.
+    // The default crossovers and the test settings, at the common sample rates, and the two ends
+    // where the engine holds the warped angle within its limits (a crossover just below half of
+    // 32 kHz, 20 Hz at 384 kHz): the engine's own tangent is one of the two faithful roundings at
+    // every crossover, so one variant matches.
     std::vector<zenvar::test::AllPassSetting> settings (std::begin (zenvar::test::allPassSettings), std::end (zenvar::test::allPassSettings));
 
     for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
         settings.push_back ({ rate, zenvar::getDefaultCrossoversHz() });
+
+    settings.push_back ({ 32000.0, { 160.0f, 1000.0f, 15990.0f } });
+    settings.push_back ({ 384000.0, { 20.0f, 1000.0f, 5000.0f } });
 
     for (const auto& setting : settings)
     {
