@@ -25,8 +25,8 @@ build_dir=${ZENVAR_WINDOWS_BUILD_DIR:-build-windows}
 # platform, is given by its folder.
 juce_dir=$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$' | head -n 1)")
 
-# What the Windows tests run: the engine's unit tests, the plug-in's identity, the built bundle as
-# hosts load it, and zenvar-split's block hand-over on Windows threads (scripts/test-windows.sh).
+# What the Windows tests run: the engine's unit tests, the plug-in's identity and the built bundle as
+# hosts load it (scripts/test-windows.sh).
 test_suites="ZenvarEngineTests;ZenvarProcessorTests;ZenvarPluginTests;ZenvarHostedBundleTests;ZenvarHostConformanceTests;ZenvarBoundaryTrapTests"
 
 cmake -S . -B "$build_dir" -G Ninja \
