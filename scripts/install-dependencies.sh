@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing; with the argument
-# "windows", also those of the Windows build, and with "packages" those of the release packages
+# "windows", also those of the Windows build, with "arm64" those of the Linux aarch64 build (adding
+# the arm64 architecture to dpkg first), and with "packages" those of the release packages
 # (scripts/package.sh) and their tests. Runs as root (or through sudo); does nothing when
 # everything is already there.
 set -euo pipefail
@@ -19,14 +20,20 @@ packages=(
 
 # The Windows build and its tests (scripts/build-windows.sh, scripts/test-windows.sh): MinGW-w64
 # cross compilers, zlib built with them, dpkg-dev for fetching Debian's source packages, and Wine.
+# The Linux aarch64 build and its tests (scripts/build-arm64.sh, scripts/test-arm64.sh): the cross
+# compilers, qemu's user-mode emulator, and the arm64 libraries the build links and the tests load,
+# installed by Debian's multiarch beside the build machine's.
 # The release packages (scripts/package.sh): the .deb's tools (dpkg-shlibdeps is in dpkg-dev), its
 # checker and man page writer, the Windows installer's compiler, and debootstrap for the clean
 # Debian root the .deb is installed into by the tests.
 for group in "$@"; do
     case "$group" in
         windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64) ;;
+        arm64) packages+=(g++-aarch64-linux-gnu qemu-user-static libstdc++6:arm64 libfreetype-dev:arm64 libasound2-dev:arm64
+                          libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64 libflac-dev:arm64 libvorbis-dev:arm64
+                          libkissfft-dev:arm64 libx11-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 liblilv-dev:arm64) ;;
         packages) packages+=(dpkg-dev fakeroot lintian help2man nsis debootstrap zip) ;;
-        *) echo "install-dependencies.sh: unknown group '$group' (windows, packages)" >&2; exit 2 ;;
+        *) echo "install-dependencies.sh: unknown group '$group' (windows, arm64, packages)" >&2; exit 2 ;;
     esac
 done
 
@@ -43,5 +50,9 @@ echo "Installing missing packages: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+
+if [[ " ${missing[*]}" == *":arm64"* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo_cmd[@]}" dpkg --add-architecture arm64
+fi
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

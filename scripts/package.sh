@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Makes the release packages from the Linux build (build/) and the Windows cross-build
-# (build-windows/), building only what is missing or out of date, and writes them into dist/:
+# Makes the release packages from the Linux build (build/), the Linux aarch64 cross-build
+# (build-arm64/) and the Windows cross-build (build-windows/), building only what is missing or out
+# of date, and writes them into dist/:
 #
 #   zenvar-<version>-linux-x86_64.tar.gz     the three plug-ins, zenvar-split, its manual page, an install text
 #   zenvar_<version>_amd64.deb               the same for Debian 12 and its derivatives (checked with lintian)
+#   zenvar-<version>-linux-aarch64.tar.gz    the same two for 64-bit ARM
+#   zenvar_<version>_arm64.deb
 #   zenvar-<version>-windows-x64.zip         Zenvar.vst3 and zenvar-split.exe
 #   zenvar-<version>-windows-x64-setup.exe   the Windows installer (NSIS, 64-bit)
 #   SHA256SUMS
@@ -15,20 +18,24 @@
 # Everything is made in a temporary folder inside dist/ and renamed into place at the end, so a
 # failed run leaves no half-written package behind.
 #
-# ZENVAR_SKIP_WINDOWS=1 leaves out the Windows packages, ZENVAR_SKIP_LINTIAN=1 the .deb's check
-# (for a second packaging of what was checked once); ZENVAR_BUILD_DIR, ZENVAR_WINDOWS_BUILD_DIR and
-# ZENVAR_DIST_DIR move the folders.
+# ZENVAR_SKIP_WINDOWS=1 leaves out the Windows packages, ZENVAR_SKIP_ARM64=1 the aarch64 ones,
+# ZENVAR_SKIP_LINTIAN=1 the .debs' check (for a second packaging of what was checked once);
+# ZENVAR_BUILD_DIR, ZENVAR_ARM64_BUILD_DIR, ZENVAR_WINDOWS_BUILD_DIR and ZENVAR_DIST_DIR move the folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 with_windows=1
 [ "${ZENVAR_SKIP_WINDOWS:-0}" != 1 ] || with_windows=0
+with_arm64=1
+[ "${ZENVAR_SKIP_ARM64:-0}" != 1 ] || with_arm64=0
 
 dependency_groups=(packages)
 [ $with_windows = 0 ] || dependency_groups+=(windows)
+[ $with_arm64 = 0 ] || dependency_groups+=(arm64)
 bash scripts/install-dependencies.sh "${dependency_groups[@]}"
 
 build_dir=${ZENVAR_BUILD_DIR:-build}
+arm64_build_dir=${ZENVAR_ARM64_BUILD_DIR:-build-arm64}
 windows_build_dir=${ZENVAR_WINDOWS_BUILD_DIR:-build-windows}
 dist_dir=${ZENVAR_DIST_DIR:-dist}
 jobs=${ZENVAR_JOBS:-$(nproc)}
@@ -48,6 +55,14 @@ build_linux() {
             -DZENVAR_BUILD_TESTS=ON -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=ON -DZENVAR_WERROR=ON
     fi
     cmake --build "$build_dir" -j "$jobs" --target Zenvar_VST3 Zenvar_LV2 Zenvar_CLAP zenvar-split
+}
+
+build_arm64() {
+    if [ ! -f "$arm64_build_dir/CMakeCache.txt" ]; then
+        ZENVAR_ARM64_BUILD_DIR="$arm64_build_dir" bash scripts/build-arm64.sh
+    else
+        cmake --build "$arm64_build_dir" -j "$jobs" --target Zenvar_VST3 Zenvar_LV2 Zenvar_CLAP zenvar-split
+    fi
 }
 
 build_windows() {
@@ -109,37 +124,42 @@ make_zip() {
 # The text files for Windows readers: CRLF line ends.
 to_crlf() { sed 's/\r*$/\r/' "$1" > "$2"; }
 
-strip_linux() { strip --strip-unneeded --remove-section=.comment --remove-section=.note "$@"; }
-
 #==============================================================================
 # Linux: the archive and the Debian package share one staged copy of the binaries.
 
-# The plug-ins, zenvar-split and its manual page, stripped, in `stage`.
+# The plug-ins and zenvar-split of the build in `from` for `machine` (x86_64 or aarch64), stripped,
+# in `stage`.
 stage_linux_binaries() {
-    local stage=$1
-    local products="$build_dir/plugin/Zenvar_artefacts/Release"
+    local stage=$1 from=$2 machine=$3
+    local products="$from/plugin/Zenvar_artefacts/Release"
     mkdir -p "$stage"
     cp -r "$products/VST3/Zenvar.vst3" "$products/LV2/Zenvar.lv2" "$products/CLAP/Zenvar.clap" "$stage/"
-    cp "$build_dir/tools/zenvar-split" "$stage/"
-    local plugins=("$stage/Zenvar.vst3/Contents/x86_64-linux/Zenvar.so" "$stage/Zenvar.lv2/"*.so "$stage/Zenvar.clap")
-    strip_linux "${plugins[@]}" "$stage/zenvar-split"
+    cp "$from/tools/zenvar-split" "$stage/"
+    local plugins=("$stage/Zenvar.vst3/Contents/$machine-linux/Zenvar.so" "$stage/Zenvar.lv2/"*.so "$stage/Zenvar.clap")
+    local strip_tool=strip
+    [ "$machine" = x86_64 ] || strip_tool=$machine-linux-gnu-strip
+    "$strip_tool" --strip-unneeded --remove-section=.comment --remove-section=.note "${plugins[@]}" "$stage/zenvar-split"
     # Hosts load the plug-ins as libraries; they are not programs.
     chmod 644 "${plugins[@]}"
+}
 
+# zenvar-split's manual page, from the program's --help, in `stage` (the same text on every machine).
+write_manual_page() {
+    local stage=$1
     # help2man takes its date from SOURCE_DATE_EPOCH; the version comes from the build.
     help2man --no-info --no-discard-stderr --version-string="$version" --section=1 --source=Vantorell \
-        --name="split audio files into their four bands through the Zenvar plug-in" \
+        --name="split audio files into their four bands with the Zenvar engine" \
         --output="$stage/zenvar-split.1" "$stage/zenvar-split"
 }
 
 package_linux_archive() {
-    local binaries=$1 work=$2
-    local name="zenvar-$version-linux-x86_64"
+    local binaries=$1 work=$2 machine=$3
+    local name="zenvar-$version-linux-$machine"
     local folder="$work/linux-archive/$name"
     mkdir -p "$folder"
     cp -r "$binaries/." "$folder/"
     cp LICENSE "$folder/LICENSE"
-    sed "s/@VERSION@/$version/g" packaging/INSTALL-linux.txt > "$folder/INSTALL.txt"
+    sed -e "s/@VERSION@/$version/g" -e "s/@MACHINE@/$machine/g" packaging/INSTALL-linux.txt > "$folder/INSTALL.txt"
     copy_licences "$folder" linux
     normalise_tree "$folder"
     make_tar_gz "$work/linux-archive" "$name" "$work/$name.tar.gz"
@@ -172,8 +192,8 @@ format_debian_licence_text() {
 }
 
 package_debian() {
-    local binaries=$1 work=$2
-    local root="$work/deb/root"
+    local binaries=$1 work=$2 machine=$3 architecture=$4
+    local root="$work/deb-$architecture/root"
     local doc="$root/usr/share/doc/zenvar"
 
     install -d "$root/DEBIAN" "$root/usr/bin" "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$root/usr/lib/clap" \
@@ -197,23 +217,24 @@ package_debian() {
 
     # Depends from what the binaries link, as dpkg-shlibdeps finds it in the installed packages'
     # symbol files; it reads the package name from a debian/control beside it.
-    mkdir -p "$work/deb/source/debian"
-    printf 'Source: zenvar\n\nPackage: zenvar\nArchitecture: amd64\n' > "$work/deb/source/debian/control"
+    # For arm64 it reads the arm64 packages' files, which multiarch installed (DEB_HOST_ARCH).
+    mkdir -p "$work/deb-$architecture/source/debian"
+    printf 'Source: zenvar\n\nPackage: zenvar\nArchitecture: %s\n' "$architecture" > "$work/deb-$architecture/source/debian/control"
     local depends
-    depends=$(cd "$work/deb/source" && dpkg-shlibdeps -O \
-        "$root/usr/lib/vst3/Zenvar.vst3/Contents/x86_64-linux/Zenvar.so" "$root/usr/lib/lv2/Zenvar.lv2/"*.so \
+    depends=$(cd "$work/deb-$architecture/source" && DEB_HOST_ARCH=$architecture dpkg-shlibdeps -O \
+        "$root/usr/lib/vst3/Zenvar.vst3/Contents/$machine-linux/Zenvar.so" "$root/usr/lib/lv2/Zenvar.lv2/"*.so \
         "$root/usr/lib/clap/Zenvar.clap" "$root/usr/bin/zenvar-split" | sed -n 's/^shlibs:Depends=//p')
     [ -n "$depends" ] || { log "dpkg-shlibdeps found no dependencies"; exit 1; }
 
     normalise_tree "$root"
     local installed_size
     installed_size=$(du -s --apparent-size --block-size=1024 --exclude=DEBIAN "$root" | cut -f1)
-    sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
-        packaging/debian/control.in > "$root/DEBIAN/control"
+    sed -e "s/@VERSION@/$version/" -e "s/@ARCHITECTURE@/$architecture/" -e "s/@DEPENDS@/$depends/" \
+        -e "s/@INSTALLED_SIZE@/$installed_size/" packaging/debian/control.in > "$root/DEBIAN/control"
     (cd "$root" && find usr -type f -print | sort | xargs md5sum) > "$root/DEBIAN/md5sums"
     normalise_tree "$root/DEBIAN"
 
-    local name="zenvar_${version}_amd64.deb"
+    local name="zenvar_${version}_$architecture.deb"
     dpkg-deb --root-owner-group -Zxz --build "$root" "$work/$name" > /dev/null
 
     # No error, and no warning that packaging/debian/lintian-overrides does not explain.
@@ -277,6 +298,14 @@ build_linux
 version=$(configured_version "$build_dir")
 [ -n "$version" ] || { log "no project version in $build_dir/CMakeCache.txt"; exit 1; }
 
+if [ $with_arm64 = 1 ]; then
+    build_arm64
+    if [ "$(configured_version "$arm64_build_dir")" != "$version" ]; then
+        log "the aarch64 build is of version $(configured_version "$arm64_build_dir"), the Linux build of $version: reconfigure one"
+        exit 1
+    fi
+fi
+
 if [ $with_windows = 1 ]; then
     build_windows
     windows_version=$(configured_version "$windows_build_dir")
@@ -292,9 +321,17 @@ trap 'rm -rf "$work"' EXIT
 log "Zenvar $version, time stamps $(date -u -d "@$SOURCE_DATE_EPOCH" +%FT%TZ)"
 
 artefacts=()
-stage_linux_binaries "$work/linux-binaries"
-artefacts+=("$(package_linux_archive "$work/linux-binaries" "$work")")
-artefacts+=("$(package_debian "$work/linux-binaries" "$work")")
+stage_linux_binaries "$work/linux-binaries" "$build_dir" x86_64
+write_manual_page "$work/linux-binaries"
+artefacts+=("$(package_linux_archive "$work/linux-binaries" "$work" x86_64)")
+artefacts+=("$(package_debian "$work/linux-binaries" "$work" x86_64 amd64)")
+
+if [ $with_arm64 = 1 ]; then
+    stage_linux_binaries "$work/arm64-binaries" "$arm64_build_dir" aarch64
+    cp "$work/linux-binaries/zenvar-split.1" "$work/arm64-binaries/"
+    artefacts+=("$(package_linux_archive "$work/arm64-binaries" "$work" aarch64)")
+    artefacts+=("$(package_debian "$work/arm64-binaries" "$work" aarch64 arm64)")
+fi
 
 if [ $with_windows = 1 ]; then
     stage_windows "$work/windows-stage"

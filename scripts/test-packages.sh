@@ -6,6 +6,11 @@
 #     it with the dependencies it declares, every binary finds its libraries there, zenvar-split makes and
 #     splits the demonstration with --check, lv2ls lists the plug-in,
 #     the host-level tests load the installed VST3 and CLAP, and apt-get purge leaves nothing of it;
+#   - the arm64 .deb the same way in a clean arm64 Debian 12 root, its programs and the aarch64
+#     build's host-level tests run by qemu (scripts/arm64/emulation.sh); where the kernel cannot
+#     start the emulator, the strongest check without a root instead: apt resolves the package's
+#     dependencies against Debian's arm64 packages, every binary finds its libraries among them,
+#     and the unpacked zenvar-split splits under qemu;
 #   - the Linux archive unpacked into an empty home and installed as its INSTALL.txt says: the
 #     host-level tests, lv2ls and Ardour's VST3 scanner load it from there, zenvar-split splits;
 #   - the Windows installer run silently under Wine (the Windows stage's prefix), twice, the second
@@ -19,10 +24,13 @@ source scripts/shared.sh
 export ZENVAR_STAGE=${ZENVAR_STAGE:-packages}
 
 build_dir=${ZENVAR_BUILD_DIR:-build}
+arm64_build_dir=${ZENVAR_ARM64_BUILD_DIR:-build-arm64}
 windows_build_dir=${ZENVAR_WINDOWS_BUILD_DIR:-build-windows}
 dist_dir=${ZENVAR_DIST_DIR:-dist}
 with_windows=1
 [ "${ZENVAR_SKIP_WINDOWS:-0}" != 1 ] || with_windows=0
+with_arm64=1
+[ "${ZENVAR_SKIP_ARM64:-0}" != 1 ] || with_arm64=0
 
 lv2_uri="https://www.vantorell.com/plugins/zenvar"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zenvar-packages.XXXXXX")
@@ -34,19 +42,20 @@ fail() {
 
 version() { sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt"; }
 
-# The host-level tests of the Linux build, pointed at an installed VST3 bundle and CLAP file. A
-# bundle that is not there must fail them first, so a pass cannot come from the build's own copy.
+# The host-level tests of a Linux build (`tests_build`, by default the x86-64 one), pointed at an
+# installed VST3 bundle and CLAP file. A bundle that is not there must fail them first, so a pass
+# cannot come from the build's own copy.
 run_linux_host_tests() {
-    local vst3_bundle=$1 clap_file=$2
+    local vst3_bundle=$1 clap_file=$2 tests_build=${3:-$build_dir}
 
-    if ZENVAR_TEST_VST3_BUNDLE="$work/no-such/Zenvar.vst3" "$build_dir/tests/plugin/ZenvarHostedBundleTests" \
+    if ZENVAR_TEST_VST3_BUNDLE="$work/no-such/Zenvar.vst3" "$tests_build/tests/plugin/ZenvarHostedBundleTests" \
         --gtest_filter='BundleFactory*' >/dev/null 2>&1; then
         fail "the host-level tests passed without a bundle: they do not load the one they are given"
     fi
 
-    ZENVAR_TEST_VST3_BUNDLE="$vst3_bundle" with_private_display "$build_dir/tests/plugin/ZenvarHostedBundleTests" --gtest_brief=1 \
+    ZENVAR_TEST_VST3_BUNDLE="$vst3_bundle" with_private_display "$tests_build/tests/plugin/ZenvarHostedBundleTests" --gtest_brief=1 \
         || fail "the VST3 host-level tests failed on $vst3_bundle"
-    ZENVAR_TEST_CLAP_FILE="$clap_file" with_private_display "$build_dir/tests/plugin/clap/ZenvarClapBundleTests" \
+    ZENVAR_TEST_CLAP_FILE="$clap_file" with_private_display "$tests_build/tests/plugin/clap/ZenvarClapBundleTests" \
         --gtest_brief=1 || fail "the CLAP host-level tests failed on $clap_file"
 }
 
@@ -78,10 +87,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# test_debian_package <architecture> <machine> <build with the host-level tests>
 test_debian_package() {
-    local deb="zenvar_$(version)_amd64.deb"
+    local architecture=$1 machine=$2 tests_build=$3
+    local deb="zenvar_$(version)_$architecture.deb"
     local clean_root
-    clean_root=$(bash scripts/packages/debian-root.sh)
+    clean_root=$(bash scripts/packages/debian-root.sh "$architecture")
     root="$work/debian-root"
     cp -a "$clean_root" "$root"
     cp "$dist_dir/$deb" "$root/tmp/"
@@ -104,7 +115,7 @@ test_debian_package() {
 
     # Only the declared dependencies are there: every library each binary needs must be found.
     local binary
-    for binary in /usr/lib/vst3/Zenvar.vst3/Contents/x86_64-linux/Zenvar.so /usr/lib/lv2/Zenvar.lv2/libZenvar.so \
+    for binary in "/usr/lib/vst3/Zenvar.vst3/Contents/$machine-linux/Zenvar.so" /usr/lib/lv2/Zenvar.lv2/libZenvar.so \
                   /usr/lib/clap/Zenvar.clap /usr/bin/zenvar-split; do
         in_root test -f "$binary" || fail "$binary was not installed"
         if in_root ldd "$binary" | grep 'not found'; then
@@ -120,7 +131,7 @@ test_debian_package() {
         [ -s "$root/tmp/bands/demo.band$band.wav" ] || fail "zenvar-split wrote no band $band"
     done
 
-    run_linux_host_tests "$root/usr/lib/vst3/Zenvar.vst3" "$root/usr/lib/clap/Zenvar.clap"
+    run_linux_host_tests "$root/usr/lib/vst3/Zenvar.vst3" "$root/usr/lib/clap/Zenvar.clap" "$tests_build"
 
     # lilv's tools come after the checks above, so they cannot have brought a library zenvar lacks.
     in_root apt-get -qq -o Dpkg::Use-Pty=0 install -y --no-install-recommends lilv-utils > "$work/apt-lilv.log" 2>&1 \
@@ -146,6 +157,37 @@ test_debian_package() {
         proc_mounted=0
     fi
     rm -rf "$root"
+}
+
+# Where the kernel cannot start arm64 programs by itself, no arm64 root can run: apt on this machine
+# (which has the arm64 architecture) resolves the package's dependencies against Debian's arm64
+# packages, the unpacked binaries find every library among those, and zenvar-split splits the
+# demonstration started through qemu.
+test_arm64_package_without_root() {
+    local deb="zenvar_$(version)_arm64.deb"
+    echo "[packages] the kernel cannot start arm64 programs here: no arm64 Debian root; checking without one"
+    apt-get install -s --no-install-recommends "$PWD/$dist_dir/$deb" > "$work/arm64-resolve.log" 2>&1 \
+        || { cat "$work/arm64-resolve.log"; fail "apt cannot resolve the dependencies of $deb"; }
+
+    local unpacked="$work/arm64-unpacked" binary
+    dpkg-deb -x "$dist_dir/$deb" "$unpacked"
+    for binary in "$unpacked/usr/lib/vst3/Zenvar.vst3/Contents/aarch64-linux/Zenvar.so" "$unpacked/usr/lib/lv2/Zenvar.lv2/libZenvar.so" \
+                  "$unpacked/usr/lib/clap/Zenvar.clap" "$unpacked/usr/bin/zenvar-split"; do
+        if qemu-aarch64-static /lib/ld-linux-aarch64.so.1 --list "$binary" | grep 'not found'; then
+            fail "$binary needs a library no arm64 package here provides"
+        fi
+    done
+    (cd "$work" && qemu-aarch64-static "$unpacked/usr/bin/zenvar-split" --make-demo demo-arm64.wav \
+        && qemu-aarch64-static "$unpacked/usr/bin/zenvar-split" demo-arm64.wav --check --out bands-arm64) \
+        || fail "the arm64 zenvar-split did not make and split the demonstration"
+}
+
+test_arm64_package() {
+    if bash scripts/arm64/emulation.sh; then
+        test_debian_package arm64 aarch64 "$arm64_build_dir"
+    else
+        test_arm64_package_without_root
+    fi
 }
 
 #==============================================================================
@@ -201,7 +243,10 @@ test_windows_installer() {
 
 #==============================================================================
 step "package twice, byte for byte" package_twice
-step ".deb in a clean Debian 12" test_debian_package
+step ".deb in a clean Debian 12" test_debian_package amd64 x86_64 "$build_dir"
+if [ $with_arm64 = 1 ]; then
+    step "arm64 .deb in a clean arm64 Debian 12" test_arm64_package
+fi
 step "Linux archive in an empty home" test_linux_archive
 if [ $with_windows = 1 ]; then
     step "Windows installer under Wine" test_windows_installer

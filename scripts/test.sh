@@ -2,11 +2,13 @@
 # Runs every test, in stages:
 #   linux       builds everything (plug-in, tests, tools, benchmarks) and runs every test of it
 #   windows     the cross-build and its tests under Wine (scripts/test-windows.sh)
+#   arm64       the Linux aarch64 cross-build and its tests under qemu (scripts/test-arm64.sh)
 #   packages    the release packages made from those builds and installed as users would
 #               (scripts/test-packages.sh)
 #   sanitizers  the sanitizer builds and runs (scripts/sanitize.sh)
 # and ends with the wall time of each stage and step. Stages are skipped with ZENVAR_SKIP_WINDOWS=1
-# (which also leaves the Windows packages out), ZENVAR_SKIP_PACKAGES=1 and ZENVAR_SKIP_SANITIZERS=1.
+# and ZENVAR_SKIP_ARM64=1 (which also leave their packages out), ZENVAR_SKIP_PACKAGES=1 and
+# ZENVAR_SKIP_SANITIZERS=1.
 #
 #   scripts/test.sh            the whole suite (what .ci/run calls)
 #   scripts/test.sh --quick    the unit and host-level tests of an existing build, without the slow
@@ -57,6 +59,10 @@ step "tests" with_display ctest --test-dir "$build_dir" --output-on-failure -j "
 
 if [ "${ZENVAR_SKIP_WINDOWS:-0}" != 1 ]; then
     ZENVAR_STAGE=windows bash scripts/test-windows.sh
+fi
+
+if [ "${ZENVAR_SKIP_ARM64:-0}" != 1 ]; then
+    ZENVAR_STAGE=arm64 bash scripts/test-arm64.sh
 fi
 
 if [ "${ZENVAR_SKIP_PACKAGES:-0}" != 1 ]; then

@@ -98,7 +98,8 @@ ZENVAR_AVX512_FUNCTION void designInSixteenLanes (DesignBatch& batch, float samp
 #endif
 } // namespace
 
-void DesignBatch::design (float sampleRateHz, DesignLanes lanes) noexcept
+// Without AVX (on ARM, for example) there are four lanes only, and `lanes` goes unread.
+void DesignBatch::design (float sampleRateHz, [[maybe_unused]] DesignLanes lanes) noexcept
 {
 #if ZENVAR_HAS_AVX_LANES
     if (lanes == DesignLanes::sixteen)

@@ -3,7 +3,11 @@
 # repository, and prints its path. The package tests copy it and install the .deb into the copy,
 # so the root itself stays as debootstrap made it.
 #
-#   bash scripts/packages/debian-root.sh    -> ~/.cache/zenvar/debian-12-root
+#   bash scripts/packages/debian-root.sh          -> ~/.cache/zenvar/debian-12-root
+#   bash scripts/packages/debian-root.sh arm64    -> ~/.cache/zenvar/debian-12-root-arm64
+#
+# A root of another architecture (arm64) runs its programs through qemu's user-mode emulator, which
+# the kernel must start for them (scripts/arm64/emulation.sh registers it).
 #
 # The root is reused for as long as its key holds (this script, the mirror, the debootstrap
 # version) and it is younger than ZENVAR_DEBIAN_ROOT_MAX_AGE_DAYS (default 14): after that Debian's
@@ -18,7 +22,9 @@ set -euo pipefail
 
 repository=$(cd "$(dirname "$0")/../.." && pwd)
 cache_dir=${ZENVAR_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zenvar}
+architecture=${1:-$(dpkg --print-architecture)}
 root="$cache_dir/debian-12-root"
+[ "$architecture" = "$(dpkg --print-architecture)" ] || root+="-$architecture"
 mirror=${ZENVAR_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 max_age_days=${ZENVAR_DEBIAN_ROOT_MAX_AGE_DAYS:-14}
 
@@ -33,7 +39,7 @@ fail() {
 compute_key() {
     {
         sha256sum "$repository/scripts/packages/debian-root.sh" | cut -d' ' -f1
-        echo "$mirror"
+        echo "$mirror $architecture"
         dpkg-query -W -f='${Version}\n' debootstrap
     } | sha256sum | cut -d' ' -f1
 }
@@ -53,10 +59,10 @@ command -v debootstrap >/dev/null || fail "debootstrap is not installed (scripts
 mkdir -p "$cache_dir"
 new_root=$(mktemp -d "$cache_dir/debian-12-root.new.XXXXXX")
 trap 'rm -rf "$new_root" "$new_root.log" "$new_root.update.log"' EXIT
-log "making a minimal Debian 12 root in $root (once; later runs reuse it)"
+log "making a minimal Debian 12 ($architecture) root in $root (once; later runs reuse it)"
 start=$SECONDS
 
-if ! debootstrap --variant=minbase bookworm "$new_root" "$mirror" >"$new_root.log" 2>&1; then
+if ! debootstrap --variant=minbase --arch="$architecture" bookworm "$new_root" "$mirror" >"$new_root.log" 2>&1; then
     tail -n 20 "$new_root.log" >&2
     fail "debootstrap could not make a Debian 12 root from $mirror (log above)"
 fi

@@ -238,6 +238,19 @@ void writeReference (const std::map<std::string, std::string>& results)
     for (const auto& [name, digest] : results)
         file << name << '\t' << digest << '\n';
 }
+
+/** The display spectrum's last bits are those of the system's KISS FFT library. Debian builds it for
+    arm64 with GCC's default there, fused multiply-add, which rounds once where x86-64 rounds twice;
+    the bands never go through it. Its accuracy is tested on every machine (AnalysisFeedTest). */
+bool isComputedByTheSystemFft ([[maybe_unused]] const std::string& caseName)
+{
+#if defined(__aarch64__)
+    return caseName.rfind ("spectrum", 0) == 0;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 TEST (EngineReferenceOutput, EveryCaseGivesTheBitsTheLinuxBuildGave)
@@ -269,6 +282,10 @@ TEST (EngineReferenceOutput, EveryCaseGivesTheBitsTheLinuxBuildGave)
             SCOPED_TRACE (name);
             const auto expected = reference.find (name);
             ASSERT_NE (expected, reference.end()) << "case missing from " << referencePath;
+
+            if (isComputedByTheSystemFft (name))
+                continue;
+
             EXPECT_EQ (digest, expected->second);
         }
     }
