@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing; with the argument
 # "windows", also those of the Windows build, with "arm64" those of the Linux aarch64 build (adding
-# the arm64 architecture to dpkg first), and with "packages" those of the release packages
-# (scripts/package.sh) and their tests. Runs as root (or through sudo); does nothing when
+# the arm64 architecture to dpkg first), with "packages" those of the release packages
+# (scripts/package.sh) and their tests, and with "web" those of the WebAssembly build. Runs as root (or through sudo); does nothing when
 # everything is already there.
 set -euo pipefail
 
@@ -26,6 +26,8 @@ packages=(
 # The release packages (scripts/package.sh): the .deb's tools (dpkg-shlibdeps is in dpkg-dev), its
 # checker and man page writer, the Windows installer's compiler, and debootstrap for the clean
 # Debian root the .deb is installed into by the tests.
+# The WebAssembly build and its test (scripts/build-web.sh, scripts/test-web.sh): Emscripten, and
+# Node.js, which runs both Emscripten's optimiser and the built module.
 for group in "$@"; do
     case "$group" in
         windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64) ;;
@@ -33,7 +35,8 @@ for group in "$@"; do
                           libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64 libflac-dev:arm64 libvorbis-dev:arm64
                           libkissfft-dev:arm64 libx11-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 liblilv-dev:arm64) ;;
         packages) packages+=(dpkg-dev fakeroot lintian help2man nsis debootstrap zip) ;;
-        *) echo "install-dependencies.sh: unknown group '$group' (windows, arm64, packages)" >&2; exit 2 ;;
+        web) packages+=(emscripten nodejs) ;;
+        *) echo "install-dependencies.sh: unknown group '$group' (windows, arm64, packages, web)" >&2; exit 2 ;;
     esac
 done
 
