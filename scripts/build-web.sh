@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Compiles the engine's band splitter and its C interface (web/engine/) to WebAssembly with
+# Emscripten, from the same engine sources as the plug-in:
+#
+#   bash scripts/build-web.sh   -> build-web/zenvar-engine.js and build-web/zenvar-engine.wasm
+#
+# The module is a factory, createZenvarEngine(), for browsers and Node.js (which needs
+# --no-experimental-fetch with this Emscripten, or it fetches the .wasm instead of reading it).
+# The first run installs Emscripten (scripts/install-dependencies.sh web). ZENVAR_WEB_BUILD_DIR
+# chooses the build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/shared.sh
+export ZENVAR_STAGE=web
+
+bash scripts/install-dependencies.sh web
+
+build_dir=${ZENVAR_WEB_BUILD_DIR:-build-web}
+mkdir -p "$build_dir"
+
+# Debian's Emscripten finds its JavaScript optimiser's parser (acorn) only on Debian's Node path.
+export NODE_PATH=/usr/share/nodejs
+# Debian ships the system libraries prebuilt in a frozen, read-only cache. Ours lives outside the
+# repository and starts as links to those files, so nothing is rebuilt and nothing is written
+# beside Debian's.
+export EM_CACHE=${EM_CACHE:-$HOME/.cache/zenvar/emscripten}
+if [ ! -e "$EM_CACHE/sysroot_install.stamp" ]; then
+    rm -rf "$EM_CACHE.partial"
+    mkdir -p "$(dirname "$EM_CACHE")"
+    cp -rs /usr/share/emscripten/cache "$EM_CACHE.partial"
+    rm -f "$EM_CACHE.partial/cache.lock"
+    rm -rf "$EM_CACHE"
+    mv "$EM_CACHE.partial" "$EM_CACHE"
+fi
+
+# What the band splitter needs of engine/CMakeLists.txt's sources: not the spectrum feed (KISS FFT)
+# nor the saved-state codec.
+sources=(
+    engine/vector/Float4.cpp
+    engine/vector/LaneWidth.cpp
+    engine/design/CrossoverFilter.cpp
+    engine/design/DesignBatch.cpp
+    engine/design/FilterSection.cpp
+    engine/tree/BandTree.cpp
+    engine/splitter/BandSplitter.cpp
+    engine/splitter/LinearRamp.cpp
+    engine/parameters/CrossoverParameters.cpp
+    web/engine/WebSplitter.cpp
+)
+
+# The engine's own floating-point settings (engine/CMakeLists.txt): no fused multiply-add, no
+# fast-math, so the bands are those of the native build. Float4 becomes 128-bit WebAssembly SIMD;
+# the eight-lane paths exist on x86-64 only (Float8.h), so the splitter runs four lanes here.
+compile_flags=(-std=c++17 -O3 -msimd128 -ffp-contract=off -fno-fast-math -I. -Wall -Wextra -Werror)
+
+# A factory function rather than a global module; the heap does not grow, so views of it taken by
+# the caller stay valid.
+link_flags=(
+    -sMODULARIZE=1 -sEXPORT_NAME=createZenvarEngine
+    -sEXPORTED_FUNCTIONS=_malloc,_free
+    -sENVIRONMENT=web,worker,node
+    -sFILESYSTEM=0
+)
+
+step "emcc" nice -n 19 em++ "${compile_flags[@]}" "${sources[@]}" "${link_flags[@]}" -o "$build_dir/zenvar-engine.js"
+
+echo "WebAssembly engine: $build_dir/zenvar-engine.js, $build_dir/zenvar-engine.wasm"
