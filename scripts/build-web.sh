@@ -7,7 +7,7 @@
 # The module is a factory, createZenvarEngine(), for browsers and Node.js (which needs
 # --no-experimental-fetch with this Emscripten, or it fetches the .wasm instead of reading it).
 # The first run installs Emscripten (scripts/install-dependencies.sh web). ZENVAR_WEB_BUILD_DIR
-# chooses the build folder.
+# chooses the build folder, ZENVAR_CACHE_DIR the cache folder (default ~/.cache/zenvar).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/shared.sh
@@ -20,10 +20,10 @@ mkdir -p "$build_dir"
 
 # Debian's Emscripten finds its JavaScript optimiser's parser (acorn) only on Debian's Node path.
 export NODE_PATH=/usr/share/nodejs
-# Debian ships the system libraries prebuilt in a frozen, read-only cache. Ours lives outside the
-# repository and starts as links to those files, so nothing is rebuilt and nothing is written
-# beside Debian's.
-export EM_CACHE=${EM_CACHE:-$HOME/.cache/zenvar/emscripten}
+# Debian ships the system libraries prebuilt in a frozen, read-only cache. Ours lives in the
+# project's cache folder (ZENVAR_CACHE_DIR, or EM_CACHE itself) and starts as links to those files,
+# so nothing is rebuilt and nothing is written beside Debian's.
+export EM_CACHE=${EM_CACHE:-${ZENVAR_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zenvar}/emscripten}
 if [ ! -e "$EM_CACHE/sysroot_install.stamp" ]; then
     rm -rf "$EM_CACHE.partial"
     mkdir -p "$(dirname "$EM_CACHE")"
