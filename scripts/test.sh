@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs every test, in stages:
 #   linux       builds everything (plug-in, tests, tools, benchmarks) and runs every test of it
+#   web         the engine compiled to WebAssembly, its bands against the native engine's
+#               (scripts/test-web.sh)
 #   windows     the cross-build and its tests under Wine (scripts/test-windows.sh)
 #   arm64       the Linux aarch64 cross-build and its tests under qemu (scripts/test-arm64.sh)
 #   packages    the release packages made from those builds and installed as users would
 #               (scripts/test-packages.sh)
 #   sanitizers  the sanitizer builds and runs (scripts/sanitize.sh)
-# and ends with the wall time of each stage and step. Stages are skipped with ZENVAR_SKIP_WINDOWS=1
-# and ZENVAR_SKIP_ARM64=1 (which also leave their packages out), ZENVAR_SKIP_PACKAGES=1 and
+# and ends with the wall time of each stage and step. Stages are skipped with ZENVAR_SKIP_WEB=1,
+# ZENVAR_SKIP_WINDOWS=1 and ZENVAR_SKIP_ARM64=1 (which also leave their packages out), ZENVAR_SKIP_PACKAGES=1 and
 # ZENVAR_SKIP_SANITIZERS=1.
 #
 #   scripts/test.sh            the whole suite (what .ci/run calls)
@@ -56,6 +58,10 @@ step "configure" cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release 
     -DZENVAR_BUILD_TESTS=ON -DZENVAR_BUILD_TOOLS=ON -DZENVAR_BUILD_BENCHMARKS=ON -DZENVAR_WERROR=ON
 step "build" cmake --build "$build_dir" -j "$jobs"
 step "tests" with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+
+if [ "${ZENVAR_SKIP_WEB:-0}" != 1 ]; then
+    bash scripts/test-web.sh
+fi
 
 if [ "${ZENVAR_SKIP_WINDOWS:-0}" != 1 ]; then
     ZENVAR_STAGE=windows bash scripts/test-windows.sh
