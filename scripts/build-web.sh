@@ -2,12 +2,14 @@
 # Compiles the engine's band splitter and its C interface (web/engine/) to WebAssembly with
 # Emscripten, from the same engine sources as the plug-in:
 #
-#   bash scripts/build-web.sh   -> build-web/zenvar-engine.js and build-web/zenvar-engine.wasm
+#   bash scripts/build-web.sh   -> build-web/zenvar-engine.js and build-web/zenvar-engine.wasm,
+#                                  and the listening page in build-web/page/ (from web/)
 #
 # The module is a factory, createZenvarEngine(), for browsers and Node.js (which needs
 # --no-experimental-fetch with this Emscripten, or it fetches the .wasm instead of reading it).
 # The first run installs Emscripten (scripts/install-dependencies.sh web). ZENVAR_WEB_BUILD_DIR
-# chooses the build folder, ZENVAR_CACHE_DIR the cache folder (default ~/.cache/zenvar).
+# chooses the build folder, ZENVAR_CACHE_DIR the cache folder (default ~/.cache/zenvar), and
+# ZENVAR_BUILD_DIR the native build folder whose zenvar-split writes the page's demonstration file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/shared.sh
@@ -65,3 +67,22 @@ link_flags=(
 step "emcc" nice -n 19 em++ "${compile_flags[@]}" "${sources[@]}" "${link_flags[@]}" -o "$build_dir/zenvar-engine.js"
 
 echo "WebAssembly engine: $build_dir/zenvar-engine.js, $build_dir/zenvar-engine.wasm"
+
+# The page: static files only. The worklet's global scope can load no second script, so its file
+# is the module's factory followed by the processor.
+page_dir=$build_dir/page
+rm -rf "$page_dir"
+mkdir -p "$page_dir"
+cp web/index.html web/app.js web/style.css "$build_dir/zenvar-engine.js" "$build_dir/zenvar-engine.wasm" \
+   resources/Manrope-Regular.ttf resources/Manrope-OFL.txt "$page_dir/"
+cat "$build_dir/zenvar-engine.js" web/zenvar-worklet.js > "$page_dir/zenvar-worklet.js"
+
+# The demonstration signal is the one zenvar-split writes; without a native build the page says
+# there is none and plays only the listener's files.
+split=${ZENVAR_BUILD_DIR:-build}/tools/zenvar-split
+if [ -x "$split" ]; then
+    "$split" --make-demo "$page_dir/demo.wav" > /dev/null
+else
+    echo "No $split: the page is built without its demonstration file (build it with scripts/run.sh)."
+fi
+echo "Listening page: $page_dir/index.html"
