@@ -199,8 +199,8 @@ async function renderBands() {
             return link;
         });
         $('downloads').replaceChildren(...links);
-        status.textContent = `Four bands at ${crossoversHz().map(formatFrequency).join(', ')} Hz, `
-            + `${buffer.sampleRate} Hz, 32-bit float.`;
+        const [c1, c2, c3] = crossoversHz().map(formatFrequency);
+        status.textContent = `Four bands split at ${c1}, ${c2} and ${c3}; ${buffer.sampleRate} Hz, 32-bit float.`;
     } catch (error) {
         status.textContent = `The render failed: ${error.message || error}`;
     } finally {
