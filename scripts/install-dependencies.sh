@@ -26,8 +26,9 @@ packages=(
 # The release packages (scripts/package.sh): the .deb's tools (dpkg-shlibdeps is in dpkg-dev), its
 # checker and man page writer, the Windows installer's compiler, and debootstrap for the clean
 # Debian root the .deb is installed into by the tests.
-# The WebAssembly build and its test (scripts/build-web.sh, scripts/test-web.sh): Emscripten, and
-# Node.js, which runs both Emscripten's optimiser and the built module.
+# The WebAssembly build and its test (scripts/build-web.sh, scripts/test-web.sh): Emscripten,
+# Node.js, which runs both Emscripten's optimiser and the built module, and the browser that the
+# listening page is tested in, driven through Selenium.
 for group in "$@"; do
     case "$group" in
         windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64) ;;
@@ -35,7 +36,7 @@ for group in "$@"; do
                           libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64 libflac-dev:arm64 libvorbis-dev:arm64
                           libkissfft-dev:arm64 libx11-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 liblilv-dev:arm64) ;;
         packages) packages+=(dpkg-dev fakeroot lintian help2man nsis debootstrap zip) ;;
-        web) packages+=(emscripten nodejs) ;;
+        web) packages+=(emscripten nodejs chromium chromium-driver python3-selenium) ;;
         *) echo "install-dependencies.sh: unknown group '$group' (windows, arm64, packages, web)" >&2; exit 2 ;;
     esac
 done
