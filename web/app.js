@@ -161,6 +161,7 @@ async function useAudio(bytes, name) {
     $('play').disabled = false;
     $('render').disabled = false;
     $('downloads').replaceChildren();
+    $('render-status').textContent = '';
 }
 
 async function openFile(file) {
@@ -177,6 +178,7 @@ async function loadDemo() {
         $('source-name').textContent = 'This build of the page has no demonstration file: open or drop a file of your own.';
         return;
     }
+    $('demo').disabled = false;
     await useAudio(await response.arrayBuffer(), 'demo');
 }
 
@@ -316,6 +318,7 @@ function drawSpectrum() {
 
 $('play').addEventListener('click', togglePlaying);
 $('render').addEventListener('click', renderBands);
+$('demo').addEventListener('click', loadDemo);
 $('file').addEventListener('change', event => event.target.files[0] && openFile(event.target.files[0]));
 document.addEventListener('dragover', event => event.preventDefault());
 document.addEventListener('drop', event => {

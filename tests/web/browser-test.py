@@ -233,6 +233,9 @@ def main():
             compare_case(driver, fixtures, case)
         drive_controls(driver)
 
+        if os.path.exists(os.path.join(page, "demo.wav")):  # back to the demonstration for the picture
+            driver.find_element(By.ID, "demo").click()
+            WebDriverWait(driver, 10).until(lambda d: d.find_element(By.ID, "source-name").text.startswith("demo:"))
         driver.find_element(By.ID, "play").click()
         time.sleep(1.5)  # a spectrum to see
         driver.save_screenshot(screenshot)
