@@ -233,7 +233,20 @@ function showStrip() {
         readOuts[index].style.left = `${state.positions[index] * 100}%`;
         readOuts[index].textContent = formatFrequency(hz[index]);
     });
+    staggerReadOuts();
 }
+
+// As the editor's read-out: texts that would touch shrink and stagger, the outer ones in the upper
+// half of the bar, the middle one in the lower half.
+function staggerReadOuts() {
+    readOuts.forEach(element => element.classList.remove('small'));
+    const width = strip.clientWidth;
+    const boxes = readOuts.map((element, index) => ({ centre: state.positions[index] * width, half: Math.max(element.offsetWidth / 2, 18) }));
+    const touch = (a, b) => boxes[b].centre - boxes[a].centre < boxes[a].half + boxes[b].half + 2;
+    const collides = [touch(0, 1), touch(0, 1) || touch(1, 2), touch(1, 2)];
+    readOuts.forEach((element, index) => element.classList.toggle('small', collides[index]));
+}
+addEventListener('resize', staggerReadOuts);
 
 /** Moves thumb `index` to `position`, kept inside the strip and 1/26 from its neighbours. */
 function moveThumb(index, position) {
