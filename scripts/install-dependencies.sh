@@ -35,7 +35,7 @@ for group in "$@"; do
         arm64) packages+=(g++-aarch64-linux-gnu qemu-user-static libstdc++6:arm64 libfreetype-dev:arm64 libasound2-dev:arm64
                           libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64 libflac-dev:arm64 libvorbis-dev:arm64
                           libkissfft-dev:arm64 libx11-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 liblilv-dev:arm64) ;;
-        packages) packages+=(dpkg-dev fakeroot lintian help2man nsis debootstrap zip) ;;
+        packages) packages+=(dpkg-dev fakeroot lintian help2man nsis debootstrap zip unzip) ;;
         web) packages+=(emscripten nodejs chromium chromium-driver python3-selenium) ;;
         *) echo "install-dependencies.sh: unknown group '$group' (windows, arm64, packages, web)" >&2; exit 2 ;;
     esac

@@ -7,6 +7,7 @@
 #   zenvar_<version>_amd64.deb               the same for Debian 12 and its derivatives (checked with lintian)
 #   zenvar-<version>-linux-aarch64.tar.gz    the same two for 64-bit ARM
 #   zenvar_<version>_arm64.deb
+#   zenvar-<version>-web.zip                 the listening page (scripts/build-web.sh), static files to serve
 #   zenvar-<version>-windows-x64.zip         Zenvar.vst3 and zenvar-split.exe
 #   zenvar-<version>-windows-x64-setup.exe   the Windows installer (NSIS, 64-bit)
 #   SHA256SUMS
@@ -19,6 +20,7 @@
 # failed run leaves no half-written package behind.
 #
 # ZENVAR_SKIP_WINDOWS=1 leaves out the Windows packages, ZENVAR_SKIP_ARM64=1 the aarch64 ones,
+# ZENVAR_SKIP_WEB=1 the listening page,
 # ZENVAR_SKIP_LINTIAN=1 the .debs' check (for a second packaging of what was checked once);
 # ZENVAR_BUILD_DIR, ZENVAR_ARM64_BUILD_DIR, ZENVAR_WINDOWS_BUILD_DIR and ZENVAR_DIST_DIR move the folders.
 set -euo pipefail
@@ -28,10 +30,13 @@ with_windows=1
 [ "${ZENVAR_SKIP_WINDOWS:-0}" != 1 ] || with_windows=0
 with_arm64=1
 [ "${ZENVAR_SKIP_ARM64:-0}" != 1 ] || with_arm64=0
+with_web=1
+[ "${ZENVAR_SKIP_WEB:-0}" != 1 ] || with_web=0
 
 dependency_groups=(packages)
 [ $with_windows = 0 ] || dependency_groups+=(windows)
 [ $with_arm64 = 0 ] || dependency_groups+=(arm64)
+[ $with_web = 0 ] || dependency_groups+=(web)
 bash scripts/install-dependencies.sh "${dependency_groups[@]}"
 
 build_dir=${ZENVAR_BUILD_DIR:-build}
@@ -255,6 +260,24 @@ EOF
 }
 
 #==============================================================================
+# The listening page: the folder scripts/build-web.sh assembles (made afresh, with the demonstration
+# from the Linux build's zenvar-split), with the licences, as one zip to unpack and serve.
+
+package_web_zip() {
+    local work=$1
+    local name="zenvar-$version-web"
+    local web_build="$work/web-build"
+    ZENVAR_WEB_BUILD_DIR="$web_build" ZENVAR_BUILD_DIR="$build_dir" bash scripts/build-web.sh > /dev/null
+    mkdir -p "$work/web-zip"
+    cp -r "$web_build/page" "$work/web-zip/$name"
+    cp LICENSE "$work/web-zip/$name/LICENSE"
+    copy_licences "$work/web-zip/$name" linux
+    normalise_tree "$work/web-zip/$name"
+    make_zip "$work/web-zip" "$name" "$work/$name.zip"
+    echo "$name.zip"
+}
+
+#==============================================================================
 # Windows: the zip and the installer share one staged folder.
 
 stage_windows() {
@@ -331,6 +354,10 @@ if [ $with_arm64 = 1 ]; then
     cp "$work/linux-binaries/zenvar-split.1" "$work/arm64-binaries/"
     artefacts+=("$(package_linux_archive "$work/arm64-binaries" "$work" aarch64)")
     artefacts+=("$(package_debian "$work/arm64-binaries" "$work" aarch64 arm64)")
+fi
+
+if [ $with_web = 1 ]; then
+    artefacts+=("$(package_web_zip "$work")")
 fi
 
 if [ $with_windows = 1 ]; then

@@ -16,6 +16,8 @@
 #   - the Windows installer run silently under Wine (the Windows stage's prefix), twice, the second
 #     time over the first: the installed bundle passes the Windows host-level tests, zenvar-split.exe
 #     splits from its installed place, and the silent uninstaller removes every file and its entry;
+#   - the listening page's zip unpacked into an empty folder and served from there: the browser test
+#     of the web stage passes on it (its worklet and offline render give the native bands);
 #   - packaging the same commit again gives the same bytes.
 # Prints the wall time of each step.
 set -euo pipefail
@@ -31,6 +33,9 @@ with_windows=1
 [ "${ZENVAR_SKIP_WINDOWS:-0}" != 1 ] || with_windows=0
 with_arm64=1
 [ "${ZENVAR_SKIP_ARM64:-0}" != 1 ] || with_arm64=0
+with_web=1
+[ "${ZENVAR_SKIP_WEB:-0}" != 1 ] || with_web=0
+web_build_dir=${ZENVAR_WEB_BUILD_DIR:-build-web}
 
 lv2_uri="https://www.vantorell.com/plugins/zenvar"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zenvar-packages.XXXXXX")
@@ -231,6 +236,20 @@ test_linux_archive() {
 }
 
 #==============================================================================
+# The listening page's zip, unpacked where nothing else is and tested there with the native bands
+# the web stage wrote.
+
+test_web_zip() {
+    local name="zenvar-$(version)-web"
+    mkdir -p "$work/web"
+    (cd "$work/web" && unzip -q "$OLDPWD/$dist_dir/$name.zip")
+    [ -f "$work/web/$name/LICENSE" ] || fail "$name.zip holds no LICENSE"
+    [ -d "$web_build_dir/fixtures" ] || fail "no native bands in $web_build_dir/fixtures: run scripts/test-web.sh first"
+    /usr/bin/python3 tests/web/browser-test.py "$work/web/$name" "$web_build_dir/fixtures" "$work/web-page.png" \
+        || fail "the listening page from $name.zip failed the browser test"
+}
+
+#==============================================================================
 # The Windows installer under Wine, in the Windows stage's prefix.
 
 test_windows_installer() {
@@ -248,6 +267,9 @@ if [ $with_arm64 = 1 ]; then
     step "arm64 .deb in a clean arm64 Debian 12" test_arm64_package
 fi
 step "Linux archive in an empty home" test_linux_archive
+if [ $with_web = 1 ]; then
+    step "listening page from its zip" test_web_zip
+fi
 if [ $with_windows = 1 ]; then
     step "Windows installer under Wine" test_windows_installer
 fi
