@@ -48,6 +48,7 @@ sources=(
     engine/splitter/LinearRamp.cpp
     engine/parameters/CrossoverParameters.cpp
     web/engine/WebSplitter.cpp
+    web/engine/HeapCalls.cpp
 )
 
 # The engine's own floating-point settings (engine/CMakeLists.txt): no fused multiply-add, no

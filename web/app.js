@@ -356,6 +356,8 @@ const ready = (async () => {
 window.zenvarTest = {
     ready,
     engineReport: () => state.engineReport,
+    /** Asks the playing worklet for a fresh report (an empty message changes nothing). */
+    requestEngineReport: () => sendToEngine({}),
     crossoversHz,
     splitOffline,
     encodeWav,

@@ -4,7 +4,9 @@
 // page compiles the module and hands it over in processorOptions.wasmModule.
 //
 // process() allocates nothing: the heap buffers and their views are made once, here, and
-// messages (crossovers, band switches) are applied between render quanta, in onmessage.
+// messages (crossovers, band switches) are applied between render quanta, in onmessage. Its
+// reports say how often the module entered its heap once it was set up, and in how many quanta
+// the engine has split since, so that the browser test can hold it to that.
 'use strict';
 
 const numBands = 4;
@@ -32,6 +34,8 @@ class ZenvarProcessor extends AudioWorkletProcessor {
         engine._zenvar_web_set_crossovers(this.splitter, crossovers[0], crossovers[1], crossovers[2]);
         engine._zenvar_web_reset(this.splitter);
 
+        this.engineQuanta = 0;
+        this.heapCallsAtStart = engine._zenvar_web_heap_calls();
         this.port.onmessage = event => this.receive(event.data);
         this.report();
     }
@@ -64,10 +68,12 @@ class ZenvarProcessor extends AudioWorkletProcessor {
     }
 
     // Tells the page what the engine holds now: the crossover targets as the parameter mapping
-    // made them, and the band switches.
+    // made them, the band switches, and the module's heap calls before the first quantum and now,
+    // after engineQuanta quanta split.
     report() {
         const crossovers = [0, 1, 2].map(index => this.engine._zenvar_web_get_crossover(this.splitter, index));
-        this.port.postMessage({ crossovers, bandsOn: this.bandsOn.slice() });
+        this.port.postMessage({ crossovers, bandsOn: this.bandsOn.slice(), heapCallsAtStart: this.heapCallsAtStart,
+                                heapCalls: this.engine._zenvar_web_heap_calls(), engineQuanta: this.engineQuanta });
     }
 
     process(inputs, outputs) {
@@ -90,6 +96,7 @@ class ZenvarProcessor extends AudioWorkletProcessor {
             else this.inputPlanes[channel].fill(0);
 
         this.engine._zenvar_web_process(this.splitter, this.inputPointer, frames, this.bandsPointer);
+        ++this.engineQuanta;
 
         // The sum in single precision (a Float32Array rounds each addition), band A first. The
         // first band switched on is copied rather than added to zero, which would turn -0 into +0.

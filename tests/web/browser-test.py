@@ -9,7 +9,8 @@ Serves the built page from python3 -m http.server on 127.0.0.1 and checks:
   - the demonstration file, or the page's note that it has none; a file opened by the listener,
     rendered offline into four band files to download;
   - the band strip from the mouse (drag a thumb, click a band) and the keyboard (arrows on a thumb,
-    End against a neighbour, Space on a band): the aria values and what the engine reports back;
+    End against a neighbour, Space on a band): the aria values and what the engine reports back,
+    and that all the while its module did not enter the heap;
 and takes a screenshot of the page while it plays.
 
 Usage: browser-test.py <page folder> <fixtures folder> <screenshot.png>
@@ -183,6 +184,26 @@ def drive_controls(driver):
     check(aria(bands[0], "aria-checked") == "true", "Enter switches band A back on")
 
 
+def check_heap_calls(driver):
+    """After the controls' drags, key presses and band switches: the worklet's engine has split
+    quanta, ramps among them, and its module has not entered the heap since the worklet started."""
+    last = driver.execute_script("return zenvarTest.engineReport()")
+
+    def later_report(d):
+        d.execute_script("zenvarTest.requestEngineReport()")
+        report = d.execute_script("return zenvarTest.engineReport()")
+        return report if report["engineQuanta"] >= last["engineQuanta"] + 100 else False
+
+    try:
+        report = WebDriverWait(driver, 5).until(later_report)
+    except Exception:
+        report = driver.execute_script("return zenvarTest.engineReport()")
+    check(report["engineQuanta"] >= last["engineQuanta"] + 100 and isinstance(report["heapCalls"], int)
+          and report["heapCalls"] == report["heapCallsAtStart"],
+          f"the worklet split {report['engineQuanta']} quanta, while crossovers ramped and bands switched, and its module "
+          f"entered the heap {report['heapCalls'] - report['heapCallsAtStart']} times since it started")
+
+
 def write_float_wav(path, samples, rate):
     """A mono 32-bit float WAV file of raw float32 `samples`."""
     with open(path, "wb") as f:
@@ -232,6 +253,7 @@ def main():
         for case in cases:
             compare_case(driver, fixtures, case)
         drive_controls(driver)
+        check_heap_calls(driver)
 
         if os.path.exists(os.path.join(page, "demo.wav")):  # back to the demonstration for the picture
             driver.find_element(By.ID, "demo").click()

@@ -1,6 +1,7 @@
 // Runs the cases zenvar-web-fixtures wrote through the WebAssembly engine and compares its bands
 // with the native engine's, bit for bit: any difference fails. The one exception is a NaN, whose
-// payload bits the two instruction sets choose differently; a NaN must meet a NaN.
+// payload bits the two instruction sets choose differently; a NaN must meet a NaN. Nor may any
+// block's split enter the module's heap (zenvar_web_heap_calls).
 //
 // Usage: node --no-experimental-fetch compare-bands.js <zenvar-engine.js> <fixtures folder>
 'use strict';
@@ -50,6 +51,7 @@ function splitInModule(engine, testCase, input) {
         }
 
         const bands = new Float32Array(numBands * numChannels * numSamples);
+        let heapCalls = 0;
 
         for (let block = 0, start = 0; start < numSamples; ++block) {
             for (const change of testCase.changes)
@@ -61,8 +63,12 @@ function splitInModule(engine, testCase, input) {
             for (let channel = 0; channel < numChannels; ++channel)
                 inputPlanes[channel].set(input.subarray(channel * numSamples + start, channel * numSamples + start + length));
 
+            // A block split through the plug-in's audio thread may not reach the heap: not while
+            // crossovers ramp, nor when a NaN restarts the filters.
+            const heapCallsBefore = engine._zenvar_web_heap_calls();
             if (engine._zenvar_web_process(splitter, inputPointer, length, bandsPointer) !== 0)
                 throw new Error(`${testCase.name}: the module refused a block of ${length}`);
+            heapCalls += engine._zenvar_web_heap_calls() - heapCallsBefore;
 
             for (let index = 0; index < numBands * numChannels; ++index)
                 bands.set(bandPlanes[index].subarray(0, length), index * numSamples + start);
@@ -70,6 +76,8 @@ function splitInModule(engine, testCase, input) {
             start += length;
         }
 
+        if (heapCalls !== 0)
+            problems.push(`zenvar_web_process entered the heap ${heapCalls} times`);
         return { bands, problems };
     } finally {
         engine._free(bandsPointer);

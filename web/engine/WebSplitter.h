@@ -41,6 +41,11 @@ float zenvar_web_get_crossover (const ZenvarWebSplitter* splitter, int index);
 /** The lanes of the splitter's filter tree (4 in WebAssembly). */
 int zenvar_web_get_lane_width (const ZenvarWebSplitter* splitter);
 
+/** How many times the module has entered its heap (malloc, free and the rest, which C++'s new and
+    delete use) since it started (web/engine/HeapCalls.cpp): the same before and after a call
+    that allocates nothing. */
+unsigned zenvar_web_heap_calls (void);
+
 #ifdef __cplusplus
 }
 #endif
