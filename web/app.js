@@ -361,6 +361,42 @@ window.zenvarTest = {
     crossoversHz,
     splitOffline,
     encodeWav,
+    /** For benchmarks/compare-web-with-native.sh: the main thread's module splitting 128-frame
+        stereo quanta of noise at 48 kHz as the worklet does, crossovers static or given a new
+        target every quantum (as benchmarks/engine/WebQuantumCost.cpp, which times the native
+        engine the same way); ns per quantum for each of `rounds` rounds of `quanta` calls, after
+        one round to warm up. */
+    async timeQuanta(quanta, rounds, ramping) {
+        const engine = await mainEnginePromise;
+        const splitter = engine._zenvar_web_create(48000, 2, 128);
+        const inputPointer = engine._malloc(2 * 128 * 4), bandsPointer = engine._malloc(4 * 2 * 128 * 4);
+        const input = engine.HEAPF32.subarray(inputPointer / 4, inputPointer / 4 + 2 * 128);
+        for (let i = 0, state = 1; i < input.length; ++i) {
+            state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+            input[i] = Math.fround(Math.fround((state >>> 8) / 16777216) * 2 - 1);
+        }
+        const round = () => {
+            engine._zenvar_web_set_crossovers(splitter, 160, 1000, 5000);
+            engine._zenvar_web_reset(splitter);
+            const start = performance.now();
+            for (let index = 0; index < quanta; ++index) {
+                if (ramping) {
+                    if (index & 1) engine._zenvar_web_set_crossovers(splitter, 250, 1600, 7000);
+                    else engine._zenvar_web_set_crossovers(splitter, 160, 1000, 5000);
+                }
+                engine._zenvar_web_process(splitter, inputPointer, 128, bandsPointer);
+            }
+            return (performance.now() - start) * 1e6 / quanta;
+        };
+        try {
+            round();
+            return { lanes: engine._zenvar_web_get_lane_width(splitter), nanoseconds: Array.from({ length: rounds }, round) };
+        } finally {
+            engine._free(bandsPointer);
+            engine._free(inputPointer);
+            engine._zenvar_web_destroy(splitter);
+        }
+    },
     /** `planes` through the worklet in an OfflineAudioContext at `crossovers` with the band
         switches `bandsOn`; the output's channels. */
     async renderThroughWorklet(planes, sampleRate, crossovers, bandsOn) {
