@@ -2,7 +2,7 @@
 // variant they must be the plug-in's filters, close to the exact cascade but not identical to it,
 // and one variant must be the plug-in's own all-pass, bit for bit.
 
-#include "tools/split/SumCheck.h"
+#include "tools/split/RoundingVariantAllPasses.h"
 
 #include "engine/vector/ExactlyEqual.h"
 
